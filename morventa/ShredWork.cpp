@@ -305,7 +305,7 @@ void AppDelegate::showShredResult(const ShredOutcome& outcome, bool aborted) {
     MorventaWindow& w = *ui_;
     // Said in the mode the items were handled in, not the one set now.
     w.textFieldShredResultTitle->setText(QString::fromStdString(outcome.titleText(aborted)));
-    w.textFieldShredResult->setText(QString::fromStdString(outcome.summaryText()));
+    w.textFieldShredResult->setText(QString::fromStdString(outcome.summaryText(aborted)));
     QStringList lines;
     for (const std::string& line : outcome.noteLines()) lines << QString::fromStdString(line);
     w.shredNotes->setStringList(lines);

@@ -248,7 +248,7 @@ std::string ShredOutcome::titleText(bool aborted) const {
     return shred ? "Shred Finished" : "Deletion Finished";
 }
 
-std::string ShredOutcome::summaryText() const {
+std::string ShredOutcome::summaryText(bool aborted) const {
     // The list counts a listed folder by what it holds, and the Trash's
     // folders likewise; the folder itself is said apart.
     auto counted = [](std::uint64_t count, const char* one, const char* many) {
@@ -269,15 +269,17 @@ std::string ShredOutcome::summaryText() const {
                std::to_string(itemsRemoved) + folders + ".";
         if (plainDeletion) text += " Some items were deleted without overwriting.";
         for (const std::string& line : onceNotes) text += " " + line;
+        if (aborted) text += std::string(" ") + kStoppedBeforeDone;
         if (!notes.empty())
             text += " Not erased as asked (" + std::to_string(notes.size()) + "):";
-        else if (onceNotes.empty())
+        else if (onceNotes.empty() && !aborted)
             text += " Nothing was left behind.";
         return text;
     }
     text = "Deleted, not overwritten: " + counted(itemsRemoved, "item", "items") + folders +
            ". What they held can still be read from the disk until other data is written over it; "
            "\"Secure File Deletion (Slower)\" in Settings overwrites items before deleting them.";
+    if (aborted) text += std::string(" ") + kStoppedBeforeDone;
     if (!notes.empty()) text += " Not deleted (" + std::to_string(notes.size()) + "):";
     return text;
 }

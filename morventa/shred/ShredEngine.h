@@ -61,9 +61,10 @@ struct ShredOutcome {
     std::vector<std::string> onceNotes;
 
     // What the result page says: a title for the mode used, the counts and
-    // what became of the data, then one line per note.
+    // what became of the data, then one line per note. Aborted, the summary
+    // says that what the work had not reached is still there.
     std::string titleText(bool aborted) const;
-    std::string summaryText() const;
+    std::string summaryText(bool aborted = false) const;
     // "path — why", one line each, the path as displayName shows it.
     std::vector<std::string> noteLines() const;
 };
@@ -165,6 +166,10 @@ private:
     ShredOutcome outcome_;
     std::vector<std::string> kept_;  // files the erase left where they are, named
 };
+
+// Said of an aborted run: what it had not reached is not gone.
+inline constexpr const char* kStoppedBeforeDone =
+    "It was stopped before it was done: what it had not reached is still there.";
 
 // Why an item whose removal an abort ended part-way is still there.
 inline constexpr const char* kLeftWhenStopped = "left in place: the deletion was stopped before it was all removed";

@@ -797,7 +797,7 @@ TEST_F(ShredFixture, AnAttributeSetBetweenTheLastListingAndTheUnlinkIsErasedOrNa
                 EXPECT_EQ(testenv::attributesOf(held), std::vector<std::string>{});
                 EXPECT_TRUE(outcome.notes.empty());
                 EXPECT_EQ(outcome.summaryText(),
-                          "Overwritten and removed: 1 files. Items removed: " + std::string(inFolder ? "2" : "1") +
+                          "Overwritten and removed: 1 file. Items removed: " + std::string(inFolder ? "2" : "1") +
                               ". Nothing was left behind.");
             } else {
                 EXPECT_EQ(testenv::attributeValue(held, "user.late"), "set late");
@@ -826,7 +826,9 @@ TEST_F(ShredFixture, AValueSetAgainAtTheLastPassIsErasedAgain) {
     ASSERT_GE(held, 0);
     bool setAgain = false;
     writer.onAttributeFlush = [&](int fd) {
-        if (!std::exchange(setAgain, true)) ASSERT_EQ(fsetxattr(fd, "user.note", "set again", 9, 0), 0);
+        if (!std::exchange(setAgain, true)) {
+            ASSERT_EQ(fsetxattr(fd, "user.note", "set again", 9, 0), 0);
+        }
     };
     writer.attributeSets = 0;
     shred.deleteFiles({file.string()});
@@ -836,7 +838,7 @@ TEST_F(ShredFixture, AValueSetAgainAtTheLastPassIsErasedAgain) {
     EXPECT_FALSE(fs::exists(file));
     EXPECT_EQ(writer.attributeSets, 2u) << "its pass, and its pass again";
     EXPECT_EQ(testenv::attributesOf(held), std::vector<std::string>{});
-    EXPECT_EQ(outcome.summaryText(), "Overwritten and removed: 1 files. Items removed: 1. Nothing was left behind.");
+    EXPECT_EQ(outcome.summaryText(), "Overwritten and removed: 1 file. Items removed: 1. Nothing was left behind.");
     close(held);
 }
 
@@ -873,8 +875,9 @@ TEST_F(ShredFixture, AFileHoldingAValueNoOverwriteReachesStaysWhereItIsNamed) {
         } else {
             writer.onDataPassesDone = [&](int fd) {
                 struct stat st {};
-                if (fstat(fd, &st) == 0 && st.st_ino == keptFile.st_ino)
+                if (fstat(fd, &st) == 0 && st.st_ino == keptFile.st_ino) {
                     ASSERT_EQ(fsetxattr(fd, "user.kept", "a value", 7, 0), 0);
+                }
             };
         }
         writer.keeping = {engine::AttributeKeeping::Apart::Every, 4096, false};
@@ -942,7 +945,9 @@ TEST_F(ShredFixture, WhatTheFileSystemKeepsOfTheAttributesIsSaidInTheResult) {
         const bool kept = c.keeping.apart == Apart::Every;
         EXPECT_EQ(fs::exists(a), kept);
         EXPECT_EQ(fs::exists(b), kept);
-        if (kept) EXPECT_EQ(testenv::readFile(a), std::string(5000, 'x'));
+        if (kept) {
+            EXPECT_EQ(testenv::readFile(a), std::string(5000, 'x'));
+        }
         EXPECT_EQ(outcome.summaryText(), c.summary);
         if (c.note.empty()) {
             EXPECT_TRUE(outcome.notes.empty());
@@ -1036,11 +1041,12 @@ TEST_F(ShredFixture, PlainTrashRemovalTakesEveryItemAndNoLinkTarget) {
     EXPECT_TRUE(morventa::trashItems().empty());
 }
 
-// An abort that comes inside one large folder of the Trash ends its removal
-// there, in both modes: the entries not reached stay, the folder is named
-// once as stopped, and what went is counted from the disk. The item after it
-// is not touched by the removal (a shred has erased and removed the files
-// named directly before it removes the folders).
+// An abort that comes inside one large folder of the Trash ends its work
+// there, in both modes: the entries not reached stay, what went is counted
+// from the disk, and the item after the folder is not touched. The plain
+// removal stops inside the folder's walk and names the folder once as
+// stopped; the shred erases and removes the folder's files one by one and
+// stops at the file it was overwriting, which stays.
 TEST_F(ShredFixture, AnAbortInsideOneLargeFolderEndsItsRemovalThere) {
     const fs::path trash = testenv::home() / ".Trash";
     constexpr int kFiles = 400;
@@ -1052,29 +1058,42 @@ TEST_F(ShredFixture, AnAbortInsideOneLargeFolderEndsItsRemovalThere) {
         abortCleaning = false;
         option = plain ? -1 : 0;
         int steps = 0;
-        engine::setRemovalStepHook([&] {
-            if (++steps == kStopAt) abortCleaning = true;
-        });
-        if (plain)
+        if (plain) {
+            engine::setRemovalStepHook([&] {
+                if (++steps == kStopAt) abortCleaning = true;
+            });
             shred.removeFiles(morventa::trashItems(), morventa::CountAs::TrashItems);
-        else
+            engine::setRemovalStepHook(nullptr);
+        } else {
+            // One write a file: the abort comes while file kStopAt is overwritten.
+            writer.onWrite = [&](size_t index) {
+                ++steps;
+                if (index == std::size_t(kStopAt)) abortCleaning = true;
+                return true;
+            };
             shred.deleteFiles(morventa::trashItems(), morventa::CountAs::TrashItems);
-        engine::setRemovalStepHook(nullptr);
+            writer.onWrite = nullptr;
+        }
 
-        EXPECT_EQ(steps, kStopAt) << "no entry after the abort";
+        EXPECT_EQ(steps, plain ? kStopAt : kStopAt + 1) << "no entry after the abort";
         const auto left = std::distance(fs::directory_iterator(trash / "big"), fs::directory_iterator());
         EXPECT_EQ(left, kFiles - kStopAt);
         EXPECT_FALSE(fs::exists(trash / "big" / "f1000"));
         EXPECT_TRUE(fs::exists(trash / "big" / ("f" + std::to_string(1000 + kStopAt))));
-        EXPECT_EQ(fs::exists(trash / "later"), plain);
-        if (plain) {
-            EXPECT_EQ(testenv::readFile(trash / "later"), "later");
-        }
+        EXPECT_EQ(testenv::readFile(trash / "later"), "later");
         const morventa::ShredOutcome outcome = shred.takeOutcome();
-        EXPECT_EQ(outcome.itemsRemoved, std::uint64_t(kStopAt + (plain ? 0 : 1)));
-        ASSERT_EQ(outcome.notes.size(), 1u);
-        EXPECT_EQ(outcome.notes[0].path, (trash / "big").string());
-        EXPECT_EQ(outcome.notes[0].why, morventa::kLeftWhenStopped);
+        EXPECT_EQ(outcome.itemsRemoved, std::uint64_t(kStopAt));
+        // The result never says that nothing was left behind.
+        const std::string summary = outcome.summaryText(true);
+        EXPECT_NE(summary.find(morventa::kStoppedBeforeDone), std::string::npos) << summary;
+        EXPECT_EQ(summary.find("Nothing was left behind"), std::string::npos) << summary;
+        if (plain) {
+            ASSERT_EQ(outcome.notes.size(), 1u);
+            EXPECT_EQ(outcome.notes[0].path, (trash / "big").string());
+            EXPECT_EQ(outcome.notes[0].why, morventa::kLeftWhenStopped);
+        } else {
+            for (const auto& note : outcome.notes) ADD_FAILURE() << note.path << ": " << note.why;
+        }
         fs::remove_all(trash);
     }
 }
