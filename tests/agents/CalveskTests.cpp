@@ -471,7 +471,9 @@ TEST_F(CalveskTest, TheScanDueOnTheDayTheClockShowsStartsOnceWhenTheClockIsSetWh
         if (!c.launched) {
             EXPECT_TRUE(launches.empty());
             EXPECT_EQ(quits.size(), 1u);
-            if (!quits.empty()) EXPECT_EQ(quits[0], c.quit) << shown(quits[0]);
+            if (!quits.empty()) {
+                EXPECT_EQ(quits[0], c.quit) << shown(quits[0]);
+            }
             EXPECT_EQ(tag("FromQVScheduller"), "unset");
             EXPECT_EQ(timers.pending(), 0u);
             continue;

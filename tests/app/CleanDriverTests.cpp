@@ -369,7 +369,9 @@ TEST_F(CleanDriverTest, TheEntriesListListsEachEntryLeftUnderItsRowsCount) {
         }
         EXPECT_EQ(paths.size(), std::size_t(c.listed)) << "each entry once";
         EXPECT_TRUE(paths.count((held / "f1000.log").string())) << "the files themselves, not only their folder";
-        if (c.more) EXPECT_EQ(junk->child(c.listed)->text(0), c.more);
+        if (c.more) {
+            EXPECT_EQ(junk->child(c.listed)->text(0), c.more);
+        }
         fs::remove_all(held);
     }
 }

@@ -80,7 +80,9 @@ TEST(IPhotoPages, LibraryPageShowsWhatTheCleanerTells) {
         EXPECT_EQ(p.onLibrary<QLabel>("textFieldScanStatusShort")->text(), state.statusShort);
         EXPECT_EQ(p.onLibrary<QLabel>("textFieldScanResultShort")->text(), state.resultShort);
         EXPECT_EQ(p.onLibrary<TitledButton>("buttonDetailedResults")->isEnabled(), state.detailedResultsEnabled);
-        if (state.iconLibrary.isEmpty()) EXPECT_TRUE(icon->pixmap().isNull());
+        if (state.iconLibrary.isEmpty()) {
+            EXPECT_TRUE(icon->pixmap().isNull());
+        }
     }
     p.library->showResult(QStringLiteral("Found 3 photos"));
     EXPECT_EQ(p.onLibrary<QLabel>("textFieldResult")->text(), "Found 3 photos");

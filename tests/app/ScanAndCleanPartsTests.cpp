@@ -1156,7 +1156,9 @@ TEST_F(CleanPartTest, AStopOrQuitWhileTheCountAfterTheRemovalRunsCutsItShort) {
             continue;
         }
         ASSERT_TRUE(testenv::pumpUntil([&] { return ended.size() == 1 && !worker.running(); }));
-        if (c.cut == Cut::Quit) ASSERT_TRUE(testenv::pumpUntil([&] { return ends.load() == 1; }));
+        if (c.cut == Cut::Quit) {
+            ASSERT_TRUE(testenv::pumpUntil([&] { return ends.load() == 1; }));
+        }
         EXPECT_EQ(held.seen(), 1) << "the count ends at its next entry";
         const auto outcome = ended.front().front().value<ostrelle::RunOutcome>();
         EXPECT_TRUE(outcome.stopped);

@@ -1232,7 +1232,9 @@ TEST_F(FileDeletionTest, AValueTheFileSystemKeepsOutOfReachKeepsTheFileWithItsRe
         EXPECT_TRUE(reasons.empty() || reasons == "; ") << left[0].second;
         EXPECT_EQ(readAll(f), "data") << "the data passes did not run";
         const int fd = open(f.c_str(), O_RDONLY | O_CLOEXEC);
-        if (c.overwritten.empty()) EXPECT_EQ(testenv::attributeValue(fd, "user.long"), c.longValue);
+        if (c.overwritten.empty()) {
+            EXPECT_EQ(testenv::attributeValue(fd, "user.long"), c.longValue);
+        }
         close(fd);
         fs::remove(f);
     }
@@ -1314,7 +1316,9 @@ TEST_F(FileDeletionTest, AValueSetAgainAtTheLastPassKeepsTheFile) {
     if (const auto cannot = testenv::setAttribute(f, "user.note", "the note")) GTEST_SKIP() << *cannot;
     bool setAgain = false;
     writer.onAttributeFlush = [&](int fd) {
-        if (!std::exchange(setAgain, true)) ASSERT_EQ(fsetxattr(fd, "user.note", "set again", 9, 0), 0);
+        if (!std::exchange(setAgain, true)) {
+            ASSERT_EQ(fsetxattr(fd, "user.note", "set again", 9, 0), 0);
+        }
     };
     writer.attributeCalls.clear();
     const std::uint64_t mark = deleter.filesLeftUnerased();

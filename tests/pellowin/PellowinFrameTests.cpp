@@ -381,8 +381,10 @@ TEST(PellowinFrame, NamesThatAreNotTextReadApartAndAreRemovedByTheirBytes) {
         EXPECT_TRUE(fs::exists(dups / "a-kept"));
         for (const std::string& name : testenv::oddNames()) {
             EXPECT_FALSE(fs::exists(fs::symlink_status(dups / name))) << platform::displayName(name);
-            if (trash) EXPECT_TRUE(fs::exists(fs::symlink_status(platform::trashDirectory() / name)))
-                << platform::displayName(name);
+            if (trash) {
+                EXPECT_TRUE(fs::exists(fs::symlink_status(platform::trashDirectory() / name)))
+                    << platform::displayName(name);
+            }
         }
         EXPECT_EQ(text(d.noOfFileResult()), "No. of Duplicates: 3");
         if (trash) fs::remove_all(platform::trashDirectory());
