@@ -506,6 +506,7 @@ Clean::StepOutcome Clean::cleanApplicationJunk(const PlistValue&) {
     hooks.leftInPlace = leaveInPlace();
     StepOutcome outcome;
     engine::AppJunk junk(stopAsked_, std::move(hooks));
+    junk.setScannedApplications(reach_.applications);
     outcome.after = junk.cleanRecents();
     // Each entry its measure after the clean found, as Junk Files lists its own.
     for (const engine::AppJunk::EntryFound& found : junk.recentsLeft()) {
@@ -863,45 +864,36 @@ engine::AppJunk::Hooks Clean::junkHooks() const {
 void Clean::keepGrounds() {
     groundsTold_.clear();
     library_ = engine::Fd(platform::openResolvedLibrary());
-    const std::string applications = platform::systemPath("/Applications").string();
-    const auto folders = [&](int row) -> std::vector<std::string> {
-        switch (row) {
-        case engine::kJunkFilesRoot: return {platform::logsDirectory().string()};
-        case engine::kInternetIssuesRoot: return {platform::userLibraryDirectory().string()};
-        case engine::kTrashFilesRoot: return {platform::resolvedTrashDirectory().string()};
-        case engine::kApplicationJunkRoot:
-            return {platform::cachesDirectory().string(), platform::preferencesDirectory().string(), applications};
-        case engine::kBinaryCutterRoot: return {applications};
-        default: return {};
-        }
-    };
-    std::vector<std::string> all;
-    std::vector<int> rowOf;
+    reach_ = needs_.scan->scanReach();
+    std::array<CategoryGround, kCategoryRowCount> now = keepCategoryGrounds();
     for (int row = 0; row < kCategoryRowCount; ++row) {
-        grounds_[std::size_t(row)].clear();
-        for (std::string& folder : folders(row)) {
-            all.push_back(std::move(folder));
-            rowOf.push_back(row);
-        }
+        const std::size_t at = std::size_t(row);
+        grounds_[at] = std::move(now[at]);
+        goneSinceScan_[at].clear();
+        if (!reach_.grounds[at]) continue;
+        // A folder the scan counted on a volume that is gone by now: the
+        // path shows another folder, and what the scan counted there is
+        // not known to be gone.
+        for (const engine::KeptGround& kept : *reach_.grounds[at])
+            if (engine::groundGone(kept))
+                goneSinceScan_[at].emplace_back(kept.folder, engine::groundGoneWhy(kept, "since the scan"));
     }
-    std::vector<std::optional<engine::KeptGround>> kept = engine::keepGrounds(all);
-    for (std::size_t n = 0; n < kept.size(); ++n)
-        if (kept[n]) grounds_[std::size_t(rowOf[n])].push_back(std::move(*kept[n]));
 }
 
 bool Clean::onItsGround(int row) {
     if (row < 0 || row >= kCategoryRowCount) return true;
     bool standing = true;
-    for (const engine::KeptGround& kept : grounds_[std::size_t(row)]) {
-        const std::string why = engine::groundLost(kept, "the clean");
-        if (why.empty()) continue;
+    // Told once for each category it leaves something of, within its step.
+    const auto tell = [&](const std::string& folder, const std::string& why) {
         standing = false;
-        // Told once for each category it leaves something of.
-        const std::pair<int, std::string> told{row, kept.folder};
-        if (std::find(groundsTold_.begin(), groundsTold_.end(), told) != groundsTold_.end()) continue;
+        const std::pair<int, std::string> told{row, folder};
+        if (std::find(groundsTold_.begin(), groundsTold_.end(), told) != groundsTold_.end()) return;
         groundsTold_.push_back(told);
-        needs_.deletion->leaveInPlace(kept.folder, why);
-    }
+        needs_.deletion->leaveInPlace(folder, why);
+    };
+    for (const auto& [folder, why] : goneSinceScan_[std::size_t(row)]) tell(folder, why);
+    for (const engine::KeptGround& kept : grounds_[std::size_t(row)])
+        if (const std::string why = engine::groundLost(kept, "the clean"); !why.empty()) tell(kept.folder, why);
     return standing;
 }
 

@@ -250,13 +250,15 @@ private:
 
     // ---- what the categories stand on (worker thread)
     // As the clean begins: the volume each folder the categories work in
-    // lies on (the logs, the Library, the Trash, the caches and preferences,
-    // /Applications), and the Library this run resolved, held open.
+    // lies on (categoryFolders), what the scan's counts stood on (and each
+    // folder the scan counted on a volume gone since, with why), and the
+    // Library this run resolved, held open.
     void keepGrounds();
     // Whether every folder of the category on `row` still lies on the volume
-    // it lay on as the clean began. One that does not is told to the
-    // deletions as left (once a run and category), with why and its volume
-    // named: what the category holds there is not known to be gone.
+    // it lay on as the scan counted it and as the clean began. One that does
+    // not is told to the deletions as left (once a run and category), with
+    // why and its volume named: what the category holds there is not known
+    // to be gone.
     bool onItsGround(int row);
 
     Needs needs_;
@@ -272,11 +274,14 @@ private:
     std::atomic<bool> recountCut_{false};
     std::vector<std::pair<std::string, int>> progressRequests_;
     std::vector<const void*> requests_;
-    // Of the run under way (worker thread): each category's grounds, the
-    // folders already told as left with their volume (row, folder), and the
-    // Library.
-    std::array<std::vector<engine::KeptGround>, drivers::kCategoryRowCount> grounds_;
+    // Of the run under way (worker thread): each category's grounds, its
+    // folders whose volume went since the scan (with why), the folders already
+    // told as left with their volume (row, folder), what the scan's counts
+    // stood on, and the Library.
+    std::array<CategoryGround, drivers::kCategoryRowCount> grounds_;
+    std::array<std::vector<std::pair<std::string, std::string>>, drivers::kCategoryRowCount> goneSinceScan_;
     std::vector<std::pair<int, std::string>> groundsTold_;
+    ScanReach reach_;
     engine::Fd library_;
 };
 

@@ -6,6 +6,8 @@
 // Any thread.
 #include <cstdint>
 
+#include "ScanReach.h"
+
 namespace ostrelle {
 
 class ScanFigures {
@@ -20,6 +22,8 @@ public:
     virtual bool scanScheduled() const = 0;
     // How long the last scan lasted, in program seconds.
     virtual double scanDuration() const = 0;
+    // What the last scan's counts stand on.
+    virtual ScanReach scanReach() const = 0;
 
     // A scan that never ran: for a part built without one.
     static const ScanFigures& none();
@@ -52,6 +56,7 @@ inline const ScanFigures& ScanFigures::none() {
         std::uint64_t scanIssuesFound() const override { return 0; }
         bool scanScheduled() const override { return false; }
         double scanDuration() const override { return 0.0; }
+        ScanReach scanReach() const override { return {}; }
     };
     static const None none;
     return none;

@@ -89,7 +89,18 @@ engine::CountResult Scan::countSystemDetailsToClear(const PlistValue& root) {
     return result;
 }
 
-engine::CountResult Scan::scanRecents() { return engine::AppJunk(stopAsked_, appJunkHooks()).scanRecents(); }
+engine::CountResult Scan::scanRecents() {
+    engine::AppJunk junk(stopAsked_, appJunkHooks());
+    const engine::CountResult found = junk.scanRecents();
+    std::lock_guard lock(reachMutex_);
+    reach_.applications = junk.countedApplications();
+    return found;
+}
+
+ScanReach Scan::scanReach() const {
+    std::lock_guard lock(reachMutex_);
+    return reach_;
+}
 engine::CountResult Scan::scanBinary() { return engine::AppJunk(stopAsked_, appJunkHooks()).scanBinary(); }
 
 // ---- the run
@@ -191,7 +202,13 @@ void Scan::run() {
         showRowText(index, QStringLiteral("Scanning"));
         untilDisplayed(startAnimation(index));
         pausePoint();
-        if (!stopAsked_.load()) return true;
+        if (!stopAsked_.load()) {
+            // What its count stands on, for the clean to hold its volume to.
+            CategoryGround ground = keepCategoryGround(index);
+            std::lock_guard lock(reachMutex_);
+            reach_.grounds[std::size_t(index)] = std::move(ground);
+            return true;
+        }
         if (index == engine::kBinaryCutterRoot)
             post([this] { emit binaryCutterCounted(); });
         else
@@ -200,6 +217,10 @@ void Scan::run() {
     };
 
     const double started = platform::Clock::monotonicSeconds();
+    {
+        std::lock_guard lock(reachMutex_);
+        reach_ = {};
+    }
 
     // What the worker works from: the tree's shape and the settings, read
     // on the main thread where they live.

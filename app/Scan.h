@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -110,6 +111,7 @@ public:
     std::uint64_t scanIssuesFound() const override { return issuesFound_.load(); }
     bool scanScheduled() const override { return isScheduledRun(); }
     double scanDuration() const override { return duration(); }
+    ScanReach scanReach() const override;
 
 signals:
     // Main thread: a scan is asked for and is to run, before anything else
@@ -148,6 +150,9 @@ private:
     std::atomic<std::uint64_t> sizeFound_{0};
     std::atomic<double> duration_{0.0};
     std::vector<const void*> requests_;
+    // Kept by the worker as it counts, read by the clean.
+    mutable std::mutex reachMutex_;
+    ScanReach reach_;
 };
 
 }  // namespace ostrelle

@@ -216,7 +216,7 @@ bool AppJunk::appIsRunning(const fs::path& applicationPath) const {
 
 void AppJunk::recentsFirstRunForAddingApps() { listRecents(true); }
 
-void AppJunk::listRecents(bool stoppable) {
+void AppJunk::listRecents(bool stoppable, bool withRunning) {
     const fs::path applications = applicationsFolder();
     const auto names = sortedFolderEntries(applications);
     if (!names) return;
@@ -224,7 +224,7 @@ void AppJunk::listRecents(bool stoppable) {
         const fs::path full = applications / name;
         postProgress(full.string());
         pause(kEntryPause);
-        if (extensionOf(name) == "app" && !appIsRunning(full)) {
+        if (extensionOf(name) == "app" && (withRunning || !appIsRunning(full))) {
             const std::string identifier = bundleIdentifierAt(full);
             // An identifier that could reach outside its folders is never used.
             if (!identifier.empty() && isPlainBundleIdentifier(identifier)) {
@@ -343,6 +343,8 @@ CountResult AppJunk::scanRecents() { return countRecents(true); }
 CountResult AppJunk::countRecents(bool stoppable) {
     arrayRecents_.clear();
     listRecents(stoppable);
+    countedApplications_.clear();
+    for (const RecentsEntry& entry : arrayRecents_) countedApplications_.push_back(entry.bundleId);
     return countListed();
 }
 
@@ -509,16 +511,39 @@ CountResult AppJunk::cleanRecents() {
         deleteAppData(entry);
         cleaned.push_back(entry);
     }
-    for (const RecentsEntry& entry : cleaned) nameWhatStayed(entry);
     // Counted whole, stop or not: what is there now is what the clean left,
-    // also of an application it cleaned that runs by now (the listing
-    // leaves a running one out).
+    // of every application it lists now, of one it cleaned that runs by now
+    // (the clean's list leaves a running one out), and of one the scan
+    // counted that runs by now and so was passed by: what that holds stays,
+    // for that reason.
+    const auto listedIn = [](const std::vector<RecentsEntry>& list, const std::string& identifier) {
+        return std::any_of(list.begin(), list.end(),
+                           [&identifier](const RecentsEntry& e) { return e.bundleId == identifier; });
+    };
+    const auto scanned = [this](const std::string& identifier) {
+        return std::find(scanned_.begin(), scanned_.end(), identifier) != scanned_.end();
+    };
     arrayRecents_.clear();
-    listRecents(false);
+    listRecents(false, true);
+    std::vector<RecentsEntry> measured;
+    std::vector<RecentsEntry> passedBy;
+    for (RecentsEntry& entry : std::exchange(arrayRecents_, {})) {
+        if (isRunning(entry.bundleId) && !listedIn(cleaned, entry.bundleId)) {
+            if (!scanned(entry.bundleId) || listedIn(entries, entry.bundleId)) continue;
+            constexpr const char* kRunning = "its application was running";
+            if (const auto folder = cacheFolderOf(entry.bundleId)) cachesPassedBy_[folder->string()] = kRunning;
+            for (const char* suffix : {".LSSharedFileList.plist", ".SandboxedPersistentURLs.LSSharedFileList.plist"})
+                listFailures_.emplace((platform::preferencesDirectory() / (entry.bundleId + suffix)).string(),
+                                      kRunning);
+            passedBy.push_back(entry);
+        }
+        measured.push_back(std::move(entry));
+    }
     for (const RecentsEntry& entry : cleaned)
-        if (std::none_of(arrayRecents_.begin(), arrayRecents_.end(),
-                         [&entry](const RecentsEntry& listed) { return listed.bundleId == entry.bundleId; }))
-            arrayRecents_.push_back(entry);
+        if (!listedIn(measured, entry.bundleId)) measured.push_back(entry);
+    for (const RecentsEntry& entry : cleaned) nameWhatStayed(entry);
+    for (const RecentsEntry& entry : passedBy) nameWhatStayed(entry);
+    arrayRecents_ = std::move(measured);
     return countListed(&recentsLeft_);
 }
 

@@ -111,12 +111,20 @@ public:
 
     // (items, bytes) over every listed application.
     CountResult scanRecents();
+    // The bundle identifiers of the applications the last scanRecents
+    // counted, in its order.
+    const std::vector<std::string>& countedApplications() const { return countedApplications_; }
+    // The applications a scan counted (its countedApplications()), for the
+    // count after a clean: one of them that runs by now is not cleaned, and
+    // what it holds is counted as left, with why.
+    void setScannedApplications(std::vector<std::string> identifiers) { scanned_ = std::move(identifiers); }
     // Cleans every application (a stop ends it at the next one), then lists
     // and counts once more, whole whether stopped or not: answers what is
     // still there, which is what the clean left (of an application that
-    // started meanwhile too). Every caches folder and list of an application
-    // it cleaned that still holds something is told to `leftInPlace`, once,
-    // with why.
+    // started meanwhile too, and of one the scan counted that runs by now,
+    // see setScannedApplications). Every caches folder and list of an
+    // application it cleaned, or passed by because it runs, that still holds
+    // something is told to `leftInPlace`, once, with why.
     CountResult cleanRecents();
     // The entries the last cleanRecents counted still there, each as that
     // count met it (an item of a caches folder, the folder when it is a
@@ -157,9 +165,10 @@ public:
     const std::vector<BinaryCandidate>& arrayBinaryCutter() const { return arrayBinaryCutter_; }
 
 private:
-    // The applications of /Applications into arrayRecents_; `stoppable`: a
-    // stop ends the listing after the application it came at.
-    void listRecents(bool stoppable);
+    // The applications of /Applications into arrayRecents_, the running
+    // ones too when `withRunning`; `stoppable`: a stop ends the listing after
+    // the application it came at.
+    void listRecents(bool stoppable, bool withRunning = false);
     CountResult countRecents(bool stoppable);
     // What the applications listed in arrayRecents_ hold now; the list is
     // emptied. With `found`, each entry counted goes there too (up to
@@ -210,6 +219,8 @@ private:
     // Caches folders (by path) the clean passed by, with why.
     std::map<std::string, std::string> cachesPassedBy_;
     std::vector<EntryFound> recentsLeft_;
+    std::vector<std::string> countedApplications_;
+    std::vector<std::string> scanned_;
 };
 
 }  // namespace engine

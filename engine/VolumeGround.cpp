@@ -137,22 +137,28 @@ bool sameMount(const WalkMount& a, const WalkMount& b) {
     return !a.mountIdKnown || !b.mountIdKnown || a.mountId == b.mountId;
 }
 
-std::string groundLost(const KeptGround& kept, std::string_view run) {
+bool groundGone(const KeptGround& kept) {
     const VolumeGround& was = kept.ground;
-    bool lost = false;
     if (const std::optional<VolumeGround> now = look(kept.folder, false)) {
         // The path leads to a folder on another mount: the one below the
         // volume that was there, or another volume mounted in its place.
-        lost = !sameMount(now->mount, was.mount);
-    } else if (!was.mountPoint.empty()) {
-        // Gone: with its volume, when the mount point no longer holds it.
-        const std::optional<VolumeGround> top = look(was.mountPoint, false);
-        lost = !top || !sameMount(top->mount, was.mount);
+        return !sameMount(now->mount, was.mount);
     }
-    if (!lost) return {};
-    std::string why = "its volume was unmounted during " + std::string(run);
+    if (was.mountPoint.empty()) return false;
+    // Gone: with its volume, when the mount point no longer holds it.
+    const std::optional<VolumeGround> top = look(was.mountPoint, false);
+    return !top || !sameMount(top->mount, was.mount);
+}
+
+std::string groundGoneWhy(const KeptGround& kept, std::string_view when) {
+    std::string why = "its volume was unmounted " + std::string(when);
     if (!kept.volumeName.empty()) why += " (\u201c" + kept.volumeName + "\u201d)";
     return why;
+}
+
+std::string groundLost(const KeptGround& kept, std::string_view run) {
+    if (!groundGone(kept)) return {};
+    return groundGoneWhy(kept, "during " + std::string(run));
 }
 
 }  // namespace engine

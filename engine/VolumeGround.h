@@ -56,6 +56,11 @@ std::vector<std::optional<KeptGround>> keepGrounds(const std::vector<std::string
 // during <run>", followed by the volume's name where it is known: "its
 // volume was unmounted during the clean (“Backup”)".
 std::string groundLost(const KeptGround& kept, std::string_view run);
+// The two halves of groundLost: whether the folder left the volume kept, and
+// why, "its volume was unmounted " followed by `when` ("since the scan") and
+// the volume's name where it is known.
+bool groundGone(const KeptGround& kept);
+std::string groundGoneWhy(const KeptGround& kept, std::string_view when);
 
 // The same mount: the same file system, and the same mount of it where the
 // kernel tells both ids.

@@ -271,6 +271,59 @@ TEST(AppJunkWiring, TheEntriesListNamesEachEntryAnApplicationsCachesLeft) {
     }
 }
 
+// An application the scan counted that runs by the time the clean begins is
+// left out of the clean's list: its caches stay, and they count as left with
+// why, never as fixed; the other application's are cleaned.
+TEST(AppJunkWiring, AnApplicationThatRunsByTheCleanIsCountedAsLeftNotFixed) {
+    testenv::FakeProcesses processes;
+    platform::Clock::setTimeScale(2e-3);
+    const auto makeApp = [](const std::string& name, int files) {
+        const fs::path app = platform::systemPath("/Applications/" + name + ".app");
+        fs::create_directories(app / "Contents" / "MacOS");
+        EXPECT_TRUE(platform::plistToFile(
+            PlistValue(platform::PlistDict{{"CFBundleIdentifier", PlistValue("com.example." + name)},
+                                           {"CFBundleExecutable", PlistValue(name)}}),
+            app / "Contents" / "Info.plist", platform::PlistFormat::Xml));
+        testenv::writeFile(app / "Contents" / "MacOS" / name, "#!/bin/sh\n");
+        for (int n = 0; n < files; ++n)
+            testenv::writeFile(testenv::home() / "Library" / "Caches" / ("com.example." + name) /
+                                   ("f" + std::to_string(n) + ".cache"),
+                               "cc");
+        return app;
+    };
+    const fs::path alpha = makeApp("Alpha", 3);
+    makeApp("Beta", 2);
+
+    ostrelle::AppDelegate controller;
+    controller.awakeFromNib();
+    controller.setSchedule(std::make_unique<ostrelle::Schedule>());
+    controller.scanPart().scan(&controller);
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !controller.runWorker().running(); }, 60));
+    auto& tree = ostrelle::TreeProbe::nodes(controller.scanPart().tree());
+    ASSERT_EQ(tree.size(), 5u);
+    ASSERT_EQ(number(tree[engine::kApplicationJunkRoot], key::kCount), 5u);
+    for (int root = 0; root < int(tree.size()); ++root)
+        (*tree[std::size_t(root)].dict())[key::kMark] = PlistValue(root == engine::kApplicationJunkRoot ? 1 : 0);
+
+    processes.fakeProcess("4242", "Alpha", alpha / "Contents" / "MacOS" / "Alpha");
+    controller.cleanPart().clean(testenv::child<controls::HoverButton>(controller.window(), "buttonHoverMain"));
+    ASSERT_TRUE(testenv::pumpUntil(
+        [&] { return !controller.runWorker().running() && !controller.cleanPart().isRunning(); }, 60));
+
+    EXPECT_TRUE(fs::exists(testenv::home() / "Library" / "Caches" / "com.example.Alpha" / "f0.cache"));
+    EXPECT_FALSE(fs::exists(testenv::home() / "Library" / "Caches" / "com.example.Beta"));
+    EXPECT_EQ(number(tree[engine::kApplicationJunkRoot], key::kCount), 3u);
+    EXPECT_EQ(controller.cleanPart().fixedCount(), 2u);
+    EXPECT_EQ(testenv::child<QLabel>(controller.window(), "textFieldAppJunk")->text(), "3");
+    const QTreeWidget* list = testenv::child<QTreeWidget>(controller.window(), "outlineLeftInPlace");
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    const QTreeWidgetItem* junk = list->topLevelItem(0);
+    EXPECT_EQ(junk->text(0), QStringLiteral("Application Junk (3)"));
+    ASSERT_EQ(junk->childCount(), 3);
+    for (int n = 0; n < junk->childCount(); ++n) EXPECT_EQ(junk->child(n)->text(1), "its application was running") << n;
+    fs::remove_all(platform::systemPath("/Applications"));
+}
+
 // A home on a volume that refuses a step of the binary cutter's cut (a FUSE
 // FAT volume has no chmod; a copy that may not take its binary's name): the
 // binary stays whole, and the page says so. Its row keeps the application

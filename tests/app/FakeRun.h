@@ -29,6 +29,7 @@ struct FakeRun : ostrelle::Run, ostrelle::ScanFigures, ostrelle::CleanFigures {
     std::uint64_t scanIssuesFound() const override { return 0; }
     bool scanScheduled() const override { return scheduled; }
     double scanDuration() const override { return 0.0; }
+    ostrelle::ScanReach scanReach() const override { return {}; }
     bool cleanRunning() const override { return isRunning(); }
     bool cleanStopAsked() const override { return isStopAsked(); }
     std::uint64_t cleanFixedCount() const override { return 0; }

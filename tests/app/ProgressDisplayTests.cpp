@@ -27,6 +27,7 @@ protected:
     std::uint64_t scanIssuesFound() const override { return 0; }
     bool scanScheduled() const override { return false; }
     double scanDuration() const override { return 0.0; }
+    ostrelle::ScanReach scanReach() const override { return {}; }
 
     // A point lasts 30 ms: longer than a frame of the screen, so each one
     // is shown.

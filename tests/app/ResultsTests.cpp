@@ -58,6 +58,7 @@ protected:
     std::uint64_t scanIssuesFound() const override { return issuesFound; }
     bool scanScheduled() const override { return false; }
     double scanDuration() const override { return 0.0; }
+    ostrelle::ScanReach scanReach() const override { return {}; }
     bool cleanRunning() const override { return false; }
     bool cleanStopAsked() const override { return cleanStopped; }
     std::uint64_t cleanFixedCount() const override { return fixed; }

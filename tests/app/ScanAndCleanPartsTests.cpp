@@ -612,6 +612,7 @@ protected:
     std::uint64_t scanIssuesFound() const override { return issuesFound; }
     bool scanScheduled() const override { return false; }
     double scanDuration() const override { return 0.0; }
+    ostrelle::ScanReach scanReach() const override { return {}; }
 
     // The scan's result tree, as the clean is handed it, and its nodes as
     // the test arranges them.

@@ -169,6 +169,41 @@ TEST_F(VolumeGoneTest, TrashOnAVolumeUnmountedDuringItsRemovalIsLeftWhole) {
     EXPECT_EQ(left[0].second[0], std::make_pair(trash().string(), kGone));
 }
 
+// The Trash's volume goes between the scan and the clean (a disk pulled
+// while the results are shown): the Trash's path shows the mount point below
+// it, but everything the scan counted there is left, named with its volume,
+// and nothing is removed from what the path shows now.
+TEST_F(VolumeGoneTest, TrashOnAVolumeUnmountedSinceTheScanIsLeftWhole) {
+    for (int n = 0; n < 6; ++n) testenv::writeFile(trash() / ("f" + std::to_string(100 + n)), "t");
+    testenv::UnmountedVolume volume(trash(), "/dev/sdz1");
+    controller_ = std::make_unique<ostrelle::AppDelegate>();
+    controller_->awakeFromNib();
+    controller_->scanPart().scan(controller_.get());
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !controller_->runWorker().running(); }, 60));
+    ASSERT_EQ(count(engine::kTrashFilesRoot), 6u);
+    platform::PlistArray& tree = ostrelle::TreeProbe::nodes(controller_->scanPart().tree());
+    for (int row = 0; row < int(tree.size()); ++row)
+        (*tree[std::size_t(row)].dict())[key::kMark] = PlistValue(row == engine::kTrashFilesRoot ? 1 : 0);
+
+    volume.unmount();
+    testenv::writeFile(trash() / "below", "on the mount point");
+    clean();
+
+    EXPECT_EQ(entriesIn(volume.aside()), 6u);
+    EXPECT_EQ(testenv::readFile(trash() / "below"), "on the mount point");
+    EXPECT_EQ(count(engine::kTrashFilesRoot), 6u);
+    EXPECT_EQ(controller_->cleanPart().fixedCount(), 0u);
+    EXPECT_EQ(text("textFieldCountTrashFiles"), "6");
+    EXPECT_EQ(text("textFieldScanResultHeader"), "Cleaning Incomplete");
+    const std::string why = "its volume was unmounted since the scan (\u201cBackup Disk\u201d)";
+    EXPECT_TRUE(text("textFieldLeftInPlace").contains(QString::fromStdString("Trash Files: " + why)))
+        << text("textFieldLeftInPlace").toStdString();
+    const auto left = leftList();
+    ASSERT_EQ(left.size(), 1u);
+    ASSERT_FALSE(left[0].second.empty());
+    EXPECT_EQ(left[0].second[0], std::make_pair(trash().string(), why));
+}
+
 // The home's own volume goes during the removal of the logs: the logs and
 // the Trash after them are left whole, and nothing more is removed from
 // what the home's path shows now.

@@ -45,6 +45,7 @@ public:
     std::uint64_t scanIssuesFound() const override { return v_.issues; }
     bool scanScheduled() const override { return v_.scheduled; }
     double scanDuration() const override { return v_.duration; }
+    ostrelle::ScanReach scanReach() const override { return {}; }
 
 private:
     Values v_;
