@@ -164,8 +164,10 @@ Windows trashRemovedWithItemLeft(MorventaStage& s, const Walk& walk) {
     });
     platform::AlertResponder::scriptButton("Alert!", platform::AlertFirstButtonReturn);
     s.w().deleteTrashButton->click();
+    // The removal runs on the worker: the remover goes once its result is shown.
+    Windows shown = s.when([&] { return resultShown(s); });
     s.app->shredEngine().setRemover(nullptr);
-    return s.when([&] { return resultShown(s); });
+    return shown;
 }
 
 }  // namespace
