@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "FileDeletion.h"
+#include "EraseWriter.h"
 #include "Log.h"
 #include "MediaFinder.h"
 

@@ -1,8 +1,9 @@
 #include "FileOperations.h"
 
+#include "AttributeErasure.h"
 #include "DisplayName.h"
+#include "EraseWriter.h"
 #include "ErrorText.h"
-#include "FileDeletion.h"
 #include "Log.h"
 #include "NoFollowWalk.h"
 #include "Paths.h"

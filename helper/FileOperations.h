@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "AccountHome.h"
+#include "AttributeErasure.h"
 #include "ErasePatterns.h"
-#include "FileDeletion.h"
+#include "EraseWriter.h"
 
 namespace helper {
 

@@ -11,7 +11,7 @@
 
 #include <limits>
 
-#include "FileDeletion.h"
+#include "EraseWriter.h"
 
 #include <cerrno>
 

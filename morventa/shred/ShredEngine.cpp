@@ -14,6 +14,7 @@
 
 #include "DisplayName.h"
 #include "ErrorText.h"
+#include "FileDeletion.h"
 #include "Log.h"
 #include "SizeScan.h"
 #include "VolumeGround.h"

@@ -33,8 +33,9 @@
 #include <string>
 #include <vector>
 
+#include "AttributeErasure.h"
 #include "ErasePatterns.h"
-#include "FileDeletion.h"
+#include "EraseWriter.h"
 #include "NoFollowWalk.h"
 #include "ShredList.h"
 

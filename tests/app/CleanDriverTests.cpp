@@ -29,6 +29,7 @@
 #include "Alerts.h"
 #include "Paths.h"
 #include "Presets.h"
+#include "EraseWriter.h"
 #include "FileDeletion.h"
 #include "LabelText.h"
 #include "CleanTally.h"

@@ -15,6 +15,7 @@
 #include "AppDelegate.h"
 #include "Deletion.h"
 #include "DeletionFrontDoor.h"
+#include "EraseWriter.h"
 #include "FileAccess.h"
 #include "TestEnvironment.h"
 

@@ -10,7 +10,7 @@
 
 #include "DravelinFixtures.h"
 #include "DriveDiscovery.h"
-#include "FileDeletion.h"
+#include "EraseWriter.h"
 #include "LogicalDriveCell.h"
 #include "MediaFinder.h"
 #include "Paths.h"

@@ -22,9 +22,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "AttributeBlocks.h"
+#include "AttributeErasure.h"
+#include "AttributeKeeping.h"
 #include "CleanTally.h"
 #include "Clock.h"
 #include "ErasePatterns.h"
+#include "EraseWriter.h"
 #include "ExtendedAttributes.h"
 #include "FileAccess.h"
 #include "FileDeletion.h"

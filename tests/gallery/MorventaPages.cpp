@@ -7,6 +7,7 @@
 #include <QRadioButton>
 
 #include "Alerts.h"
+#include "FileDeletion.h"
 #include "MorventaAppDelegate.h"
 #include "ShredPresets.h"
 #include "ToolStage.h"

@@ -22,10 +22,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "AttributeErasure.h"
+#include "AttributeKeeping.h"
 #include "Clock.h"
 #include "DisplayName.h"
+#include "EraseWriter.h"
 #include "ExtendedAttributes.h"
-#include "FileDeletion.h"
 #include "FileOperations.h"
 #include "HelperConnection.h"
 #include "HelperInstaller.h"

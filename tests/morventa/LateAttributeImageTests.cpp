@@ -25,7 +25,9 @@
 #include <string>
 #include <vector>
 
+#include "AttributeErasure.h"
 #include "ErasePatterns.h"
+#include "EraseWriter.h"
 #include "FileDeletion.h"
 #include "FileSystemImages.h"
 #include "PrivateMounts.h"

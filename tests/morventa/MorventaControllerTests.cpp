@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "Alerts.h"
+#include "AttributeKeeping.h"
 #include "Clock.h"
+#include "EraseWriter.h"
 #include "ExtendedAttributes.h"
 #include "FileDeletion.h"
 #include "Images.h"

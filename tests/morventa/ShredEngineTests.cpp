@@ -15,9 +15,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "AttributeErasure.h"
+#include "AttributeKeeping.h"
 #include "ErasePatterns.h"
+#include "EraseWriter.h"
 #include "ExtendedAttributes.h"
-#include "FileDeletion.h"
 #include "Paths.h"
 #include "PrivateMounts.h"
 #include "ShredEngine.h"

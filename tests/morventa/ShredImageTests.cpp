@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+#include "AttributeErasure.h"
+#include "AttributeKeeping.h"
 #include "ErasePatterns.h"
 #include "ExtendedAttributes.h"
 #include "FileDeletion.h"
