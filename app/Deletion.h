@@ -96,12 +96,9 @@ public:
     std::vector<std::pair<std::string, std::string>> leftSince(std::uint64_t mark) override {
         return fileDeleter().leftSince(mark);
     }
-    void eraseFiles(const std::vector<std::string>& paths) { fileDeleter().eraseFiles(paths); }
     void fillFilePath(const std::string& path, std::uint64_t size) { fileDeleter().fillFilePath(path, size); }
     // The pass buffer of an erase method; nullptr before the buffers exist.
     const std::uint8_t* fillBuffer(const std::uint8_t* buffer, std::uint32_t size, int method, int numPass) const;
-    bool isDeletablePath(const std::string& path) { return fileDeleter().isDeletablePath(path); }
-    bool isWriteDeletablePath(const std::string& path) { return fileDeleter().isWriteDeletablePath(path); }
     // Hands one path to the helper tool with the option read now (nothing
     // is handed over when that read is given up).
     void deleteViaHelperTool(const std::string& path) { deleteViaHelperTool(path, abortCleaning_); }

@@ -665,14 +665,14 @@ TEST_F(FileDeletionTest, EveryMethodLeavesItsLastPassPatternOverTheWholeFile) {
         option = method;
         const auto f = file("content", bytes(size, 'x'));
         deleter.fillFilePath(f, size);
-        const uint8_t* last = fillBuffer(buffers, nullptr, K, method, passCountForMethod(method) - 1);
+        const uint8_t* last = engine::fillBuffer(buffers, nullptr, K, method, engine::passCountForMethod(method) - 1);
         ASSERT_NE(last, nullptr);
         const std::string pattern(reinterpret_cast<const char*>(last), K);
         const std::string expected = pattern + pattern + pattern.substr(0, 1000);
         const std::string written = readAll(f);
         ASSERT_EQ(written.size(), size);
         EXPECT_TRUE(written == expected);
-        EXPECT_EQ(writer.writes.size(), 3u * passCountForMethod(method));
+        EXPECT_EQ(writer.writes.size(), 3u * engine::passCountForMethod(method));
         EXPECT_EQ(writer.flushes, writer.writes.size());
         writer.writes.clear();
         writer.flushes = 0;
