@@ -101,7 +101,7 @@ public:
 
     // ---- disk space and the disk-usage browser
     void showSystemSpace();
-    // Made by connect(); null before.
+    // Made by setUp(); null before.
     DiskSpacePanel* spacePanel() const { return spacePanel_.get(); }
 
     // ---- memory
