@@ -2,9 +2,9 @@
 
 #include <QLabel>
 
+#include "ContentSize.h"
 #include "Drawing.h"
 #include "HoverButtonSettingsApply.h"
-#include "MainWindow.h"
 #include "QuitFlow.h"
 #include "ViewSettingsSaved.h"
 #include "WindowDialogs.h"
@@ -48,7 +48,7 @@ QuitPrompts::QuitPrompts(QObject* parent) : QObject(parent) {
         // message, and the exit and stay buttons.
         auto* view = new controls::ViewSettingsSaved;
         view->setObjectName(QString::fromLatin1(text.viewName));
-        view->setGeometry(controls::qtFrameFromCocoa(QRect(296, 155, 420, 210), MainWindow::kContentHeight));
+        view->setGeometry(controls::qtFrameFromCocoa(QRect(296, 155, 420, 210), kContentHeight));
         auto* message = new QLabel(QString::fromUtf8(text.message), view);
         message->setGeometry(24, 40, view->width() - 48, 90);
         message->setAlignment(Qt::AlignCenter);

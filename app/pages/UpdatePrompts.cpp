@@ -3,9 +3,9 @@
 #include <QLabel>
 #include <QTextEdit>
 
+#include "ContentSize.h"
 #include "Drawing.h"
 #include "HoverButtonSettingsApply.h"
-#include "MainWindow.h"
 #include "SmallImageButton.h"
 #include "UpdateFlow.h"
 #include "ViewSettingsSaved.h"
@@ -42,7 +42,7 @@ UpdatePrompts::UpdatePrompts(const QPixmap* closeNormal, const QPixmap* closeHov
     : QObject(parent) {
     auto* update = new controls::ViewSettingsSaved;
     update->setObjectName(QStringLiteral("viewUpdatePrompt"));
-    update->setGeometry(controls::qtFrameFromCocoa(QRect(213, 55, 585, 420), MainWindow::kContentHeight));
+    update->setGeometry(controls::qtFrameFromCocoa(QRect(213, 55, 585, 420), kContentHeight));
     versionInfo_ = new QLabel(update);
     versionInfo_->setObjectName(QStringLiteral("textFieldVersionInfo"));
     versionInfo_->setGeometry(30, 36, 525, 30);
@@ -57,7 +57,7 @@ UpdatePrompts::UpdatePrompts(const QPixmap* closeNormal, const QPixmap* closeHov
 
     auto* noUpdate = new controls::ViewSettingsSaved;
     noUpdate->setObjectName(QStringLiteral("viewNoUpdatePrompt"));
-    noUpdate->setGeometry(controls::qtFrameFromCocoa(QRect(266, 173, 480, 174), MainWindow::kContentHeight));
+    noUpdate->setGeometry(controls::qtFrameFromCocoa(QRect(266, 173, 480, 174), kContentHeight));
     noUpdateText_ = new QLabel(QString::fromUtf8(kNoUpdatePromptInitialText), noUpdate);
     noUpdateText_->setObjectName(QStringLiteral("textFieldNoUpdatePrompt"));
     noUpdateText_->setGeometry(30, 30, 420, 80);

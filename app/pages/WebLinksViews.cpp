@@ -23,11 +23,11 @@ WebLinksViews::WebLinksViews(WebLinks& links, Needs needs)
     QObject::connect(about, &AboutPanel::siteLinkClicked, web, &WebLinks::buttonSiteLinkClicked);
     // The category descriptions are a page of their own, reached from the help menu.
     MainPageTabView* pages = needs.pages;
-    pages->addPage(WebLinks::kDescriptionsPage, descriptions);
+    pages->addPage(Page::Descriptions, descriptions);
     QObject::connect(descriptions, &DescriptionsPage::categoryClicked, web, &WebLinks::descriptionButtonClicked);
     QObject::connect(web, &WebLinks::categoryChosen, descriptions, &DescriptionsPage::showCategory);
     QObject::connect(web, &WebLinks::descriptionsPageAsked, pages,
-                     [pages] { pages->selectTabViewItemWithIdentifier(WebLinks::kDescriptionsPage); });
+                     [pages] { pages->selectTabViewItemWithIdentifier(Page::Descriptions); });
     // The side bar's help button, its menu and the social buttons.
     SideBar* bar = needs.sideBar;
     QObject::connect(bar, &SideBar::helpClicked, web, &WebLinks::buttonHelpClicked);
