@@ -310,13 +310,14 @@ void AppDelegate::awakeFromNib() {
 
     setUpSystemTools();
     setUpIPhotoPanel();
-    MailPageNeeds mail;
-    mail.deletion = &deletion_;
-    mail.showMailPage = [this] { window_->pageTabView()->selectTabViewItemWithIdentifier(Page::Mail); };
-    mail.showToolsPage = [this] { navigation().buttonToolsClicked(); };
+    MailCleaner& mail = tools_.mailCleaner();
+    connectView(mail, window_->mailPage());
+    QObject::connect(&mail, &MailCleaner::pageAsked, &mail,
+                     [this] { window_->pageTabView()->selectTabViewItemWithIdentifier(Page::Mail); });
+    QObject::connect(&mail, &MailCleaner::toolsPageAsked, &navigation(), &Navigation::buttonToolsClicked);
     // The file manager opens the file's folder.
-    mail.reveal = [this](const std::string& path) { revealInFileManager(path); };
-    connectView(tools_.mailCleaner(), window_->mailPage(), std::move(mail));
+    QObject::connect(&mail, &MailCleaner::revealAsked, &mail, [this](const std::string& path) { revealInFileManager(path); });
+    mail.setUp(&deletion_);
     setUpToolsPanel();
 
     // Main page.
@@ -788,12 +789,11 @@ UpdateFlow& AppDelegate::updateFlow() {
     updateFlow_ = std::make_unique<UpdateFlow>(std::move(s));
     updatePrompts_ = std::make_unique<UpdatePrompts>(&bundleImage("Close Button Normal.png"),
                                                      &bundleImage("Close Button Onclick.png"));
-    UpdatePromptsNeeds prompts;
     // The prompts lie on the popups' overlays.
-    prompts.dialogs = &popups();
-    prompts.showProcessRunningDialog = [this] { popups().showProcessRunningDialog(); };
-    prompts.showMainWindow = [this] { reopen().showQuandrel(); };
-    connectView(*updateFlow_, *updatePrompts_, std::move(prompts));
+    updatePrompts_->setDialogs(&popups());
+    connectView(*updateFlow_, *updatePrompts_);
+    QObject::connect(updateFlow_.get(), &UpdateFlow::processRunningDialogAsked, &popups(), &Popups::showProcessRunningDialog);
+    QObject::connect(updateFlow_.get(), &UpdateFlow::mainWindowAsked, &reopen(), &Reopen::showQuandrel);
     return *updateFlow_;
 }
 
@@ -822,7 +822,7 @@ QuitFlow& AppDelegate::quitFlow() {
     quitPrompts_ = std::make_unique<QuitPrompts>();
     // The quit prompts lie on the popups' overlays.
     quitPrompts_->setDialogs(&popups());
-    quitPrompts_->follow(*quitFlow_);
+    connectView(*quitFlow_, *quitPrompts_);
     // A prompt never goes on asking about a run that has ended.
     QuitFlow* quitting = quitFlow_.get();
     QObject::connect(&scan_, &Run::ended, quitting,
@@ -889,7 +889,8 @@ WebLinks& AppDelegate::webLinks() {
     views.closePressed = &bundleImage("Close Button Onclick.png");
     views.descriptionNotChosen = &bundleImage("Buttons Image1.png");
     views.descriptionChosen = &bundleImage("Buttons Image2.png");
-    webLinksViews_ = std::make_unique<WebLinksViews>(*webLinks_, std::move(views));
+    webLinksViews_ = std::make_unique<WebLinksViews>(std::move(views));
+    connectView(*webLinks_, *webLinksViews_);
     WebLinks* links = webLinks_.get();
     QObject::connect(links, &WebLinks::processRunningDialogAsked, links, [this] { popups().showProcessRunningDialog(); });
     QObject::connect(links, &WebLinks::mainWindowAsked, links, [this] { reopen().showQuandrel(); });
@@ -911,11 +912,11 @@ DescriptionsPage& AppDelegate::descriptionsPage() {
 void AppDelegate::setUpToolsPanel() {
     ToolsPanel* panel = &tools_.toolsPanel();
     ToolsPage* page = &window_->toolsPage();
-    page->follow(*panel);
-    page->follow(tools_.systemTools());
+    connectView(*panel, *page);
+    connectView(tools_.systemTools(), *page);
     QObject::connect(panel, &ToolsPanel::systemMemoryAsked, panel, [this] { tools_.showSystemMemory(); });
     QObject::connect(panel, &ToolsPanel::systemSpaceAsked, panel, [this] { tools_.showSystemSpace(); });
-    window_->extensionsPage().follow(*panel);
+    connectView(*panel, window_->extensionsPage());
     // A tool page opened from here goes back here.
     QObject::connect(panel, &ToolsPanel::extensionsManagerAsked, &navigation(), &Navigation::toolOpenedFromToolsPage);
     QObject::connect(panel, &ToolsPanel::extensionsManagerAsked, panel, [this] { tools_.buttonMainExtManagerClicked(); });
@@ -1005,7 +1006,7 @@ void AppDelegate::setUpSystemTools() {
         diskUsageView_->setUp(&popups(), imagesFolder());
         connectView(*panel, *diskSpaceView_);
         connectView(panel->diskUsage(), *diskUsageView_);
-        window_->toolsPage().follow(*panel);
+        connectView(*panel, window_->toolsPage());
     }
 
     ExtensionsManager& extensions = tools_.extensionsManager();
@@ -1025,9 +1026,9 @@ void AppDelegate::setUpSystemTools() {
 void AppDelegate::setUpIPhotoPanel() {
     MainWindow& w = *window_;
     IPhotoPanel* photos = &tools_.iPhotoPanel();
-    iPhotoView_ = std::make_unique<IPhotoPanelView>(
-        *photos, IPhotoPanelView::Pages{&w.iPhotoLibraryPage(), &w.iPhotoResultsPage(), &w.toolsPage(), &w,
-                                        imagesFolder()});
+    iPhotoView_ = std::make_unique<IPhotoPanelView>(IPhotoPanelView::Pages{
+        &w.iPhotoLibraryPage(), &w.iPhotoResultsPage(), &w.toolsPage(), &w, imagesFolder()});
+    connectView(*photos, *iPhotoView_);
     // The panel names its two pages as the tools' own tab identifiers do.
     QObject::connect(photos, &IPhotoPanel::tabSelected, &navigation(), &Navigation::showIPhotoTab);
     IPhotoPanelContext context;
@@ -1093,7 +1094,7 @@ Run::Needs AppDelegate::runNeeds() {
 void AppDelegate::connectRuns() {
     // The rows and the path of either run are the results part's to show,
     // its ring value the percentage display's.
-    window_->homeScreens().follow(cleaners_);
+    connectView(cleaners_, window_->homeScreens());
     for (Run* run : {static_cast<Run*>(&scan_), static_cast<Run*>(&clean_)}) {
         QObject::connect(run, &Run::rowChanged, results_.get(), &Results::showRow);
         QObject::connect(run, &Run::everyRowSkipped, results_.get(), &Results::showEveryRowSkipped);

@@ -73,13 +73,6 @@ QuitPrompts::~QuitPrompts() {
 
 void QuitPrompts::setDialogs(controls::WindowDialogs* dialogs) { dialogs_ = dialogs; }
 
-void QuitPrompts::follow(QuitFlow& flow) {
-    QObject::connect(&flow, &QuitFlow::promptShown, this, &QuitPrompts::show);
-    QObject::connect(&flow, &QuitFlow::promptRemoved, this, &QuitPrompts::remove);
-    QObject::connect(this, &QuitPrompts::exitClicked, &flow, &QuitFlow::exitClicked);
-    QObject::connect(this, &QuitPrompts::stayClicked, &flow, &QuitFlow::stayClicked);
-}
-
 bool QuitPrompts::isShown(QuitPrompt prompt) const {
     const QWidget* view = prompts_[promptIndex(prompt)].view;
     return view && view->parentWidget();
@@ -96,6 +89,13 @@ void QuitPrompts::show(QuitPrompt prompt) {
 void QuitPrompts::remove(QuitPrompt prompt) {
     if (!isShown(prompt) || !dialogs_) return;
     dialogs_->removeOverlayDialog(prompts_[promptIndex(prompt)].view);
+}
+
+void connectView(QuitFlow& flow, QuitPrompts& prompts) {
+    QObject::connect(&flow, &QuitFlow::promptShown, &prompts, &QuitPrompts::show);
+    QObject::connect(&flow, &QuitFlow::promptRemoved, &prompts, &QuitPrompts::remove);
+    QObject::connect(&prompts, &QuitPrompts::exitClicked, &flow, &QuitFlow::exitClicked);
+    QObject::connect(&prompts, &QuitPrompts::stayClicked, &flow, &QuitFlow::stayClicked);
 }
 
 }  // namespace ostrelle

@@ -110,10 +110,9 @@ void UpdatePrompts::showOffer(const QString& versionInfo, const QString& release
 
 void UpdatePrompts::showNoUpdateText(const QString& text) { noUpdateText_->setText(text); }
 
-void connectView(UpdateFlow& flow, UpdatePrompts& prompts, UpdatePromptsNeeds needs) {
+void connectView(UpdateFlow& flow, UpdatePrompts& prompts) {
     UpdateFlow* f = &flow;
     UpdatePrompts* p = &prompts;
-    p->setDialogs(needs.dialogs);
     QObject::connect(f, &UpdateFlow::promptShown, p, &UpdatePrompts::show);
     QObject::connect(f, &UpdateFlow::promptRemoved, p, &UpdatePrompts::remove);
     QObject::connect(f, &UpdateFlow::offerTextsChanged, p, &UpdatePrompts::showOffer);
@@ -123,9 +122,6 @@ void connectView(UpdateFlow& flow, UpdatePrompts& prompts, UpdatePromptsNeeds ne
     QObject::connect(p, &UpdatePrompts::closeClicked, f, &UpdateFlow::buttonUpdatePromptCloseClicked);
     QObject::connect(p, &UpdatePrompts::noUpdateOkClicked, f, &UpdateFlow::buttonNoUpdatePromptOkClicked);
     QObject::connect(p, &UpdatePrompts::noUpdateCloseClicked, f, &UpdateFlow::buttonNoUpdatePromptCloseClicked);
-    if (needs.showProcessRunningDialog)
-        QObject::connect(f, &UpdateFlow::processRunningDialogAsked, f, needs.showProcessRunningDialog);
-    if (needs.showMainWindow) QObject::connect(f, &UpdateFlow::mainWindowAsked, f, needs.showMainWindow);
 }
 
 }  // namespace ostrelle
