@@ -158,7 +158,11 @@ AppDelegate::~AppDelegate() {
     // Then the system tools' threads, the same way, while the window and
     // flags they use live. A tool's deletion reads the option as a run does:
     // given up above, so it ends rather than waiting for this thread.
-    tools_.shutDown();
+    systemTools_.shutDown();
+    toolsPanel_.shutDown();
+    iPhotoPanel_.shutDown();
+    extensionsManager_.shutDown();
+    mailCleaner_.shutDown();
     alive_.reset();
     // A climb of the percentage display lets its waiters go before the window
     // does; the animations' timer and the videos go with it.
@@ -248,7 +252,7 @@ void AppDelegate::awakeFromNib() {
     QObject::connect(&usageReport_, &UsageReport::sent, &usageReport_,
                      [tags] { tags->SetValueForTag(kTagDetailSent, "YES"); });
 
-    tools_.extensionsManager().lists().kinds().clear();
+    extensionsManager_.lists().kinds().clear();
     // The extensions and iPhoto pages come with their cores (setUpSystemTools,
     // setUpIPhotoPanel).
 
@@ -310,7 +314,7 @@ void AppDelegate::awakeFromNib() {
 
     setUpSystemTools();
     setUpIPhotoPanel();
-    MailCleaner& mail = tools_.mailCleaner();
+    MailCleaner& mail = mailCleaner_;
     connectView(mail, window_->mailPage());
     QObject::connect(&mail, &MailCleaner::pageAsked, &mail,
                      [this] { window_->pageTabView()->selectTabViewItemWithIdentifier(Page::Mail); });
@@ -699,9 +703,9 @@ void AppDelegate::connectDisplayParts() {
     // The side bar's pages: the dialog shown while a run goes on, the warnings
     // and the tools' texts brought up to date, the settings switch.
     QObject::connect(pages, &Navigation::processRunningDialogAsked, dialogs, &Popups::showProcessRunningDialog);
-    QObject::connect(pages, &Navigation::warningsScanAsked, pages, [this] { tools_.scanForWarnings(); });
-    QObject::connect(pages, &Navigation::warningsScanThreadAsked, pages, [this] { tools_.scanForWarningsThread(); });
-    QObject::connect(pages, &Navigation::toolUsedTimesAsked, pages, [this] { tools_.toolsPanel().refreshToolUsedTimes(); });
+    QObject::connect(pages, &Navigation::warningsScanAsked, &systemTools_, &SystemTools::scanForWarnings);
+    QObject::connect(pages, &Navigation::warningsScanThreadAsked, &systemTools_, &SystemTools::scanForWarningsThread);
+    QObject::connect(pages, &Navigation::toolUsedTimesAsked, &toolsPanel_, &ToolsPanel::refreshToolUsedTimes);
     QObject::connect(pages, &Navigation::settingsAsked, pages, [this] { settingsWindow().buttonSettingsClicked(); });
     QObject::connect(dialogs, &Popups::mainWindowAsked, front, &Reopen::showQuandrel);
     QObject::connect(dialogs, &Popups::mainButtonPressAsked, button, &MainButton::hoverClicked);
@@ -910,19 +914,20 @@ DescriptionsPage& AppDelegate::descriptionsPage() {
 }
 
 void AppDelegate::setUpToolsPanel() {
-    ToolsPanel* panel = &tools_.toolsPanel();
+    ToolsPanel* panel = &toolsPanel_;
     ToolsPage* page = &window_->toolsPage();
     connectView(*panel, *page);
-    connectView(tools_.systemTools(), *page);
-    QObject::connect(panel, &ToolsPanel::systemMemoryAsked, panel, [this] { tools_.showSystemMemory(); });
-    QObject::connect(panel, &ToolsPanel::systemSpaceAsked, panel, [this] { tools_.showSystemSpace(); });
+    connectView(systemTools_, *page);
+    QObject::connect(panel, &ToolsPanel::systemMemoryAsked, &systemTools_, &SystemTools::showSystemMemory);
+    QObject::connect(panel, &ToolsPanel::systemSpaceAsked, &systemTools_, &SystemTools::showSystemSpace);
     connectView(*panel, window_->extensionsPage());
     // A tool page opened from here goes back here.
     QObject::connect(panel, &ToolsPanel::extensionsManagerAsked, &navigation(), &Navigation::toolOpenedFromToolsPage);
-    QObject::connect(panel, &ToolsPanel::extensionsManagerAsked, panel, [this] { tools_.buttonMainExtManagerClicked(); });
+    QObject::connect(panel, &ToolsPanel::extensionsManagerAsked, &extensionsManager_,
+                     &ExtensionsManager::buttonMainExtManagerClicked);
     QObject::connect(panel, &ToolsPanel::iPhotoCleanerAsked, &navigation(), &Navigation::toolOpenedFromToolsPage);
-    QObject::connect(panel, &ToolsPanel::iPhotoCleanerAsked, panel, [this] { tools_.buttonMainIPhotoClicked(); });
-    QObject::connect(panel, &ToolsPanel::mailAttachmentsAsked, panel, [this] { tools_.mailClicked(); });
+    QObject::connect(panel, &ToolsPanel::iPhotoCleanerAsked, &iPhotoPanel_, &IPhotoPanel::buttonMainIPhotoClicked);
+    QObject::connect(panel, &ToolsPanel::mailAttachmentsAsked, &mailCleaner_, &MailCleaner::mailClicked);
     QObject::connect(panel, &ToolsPanel::launchAsked, panel,
                      [this](const std::string& name, const std::vector<std::string>& environment) {
                          LaunchApp(name, environment);
@@ -976,21 +981,21 @@ Deletion::Needs AppDelegate::deletionNeeds() {
 // The system tools, the disk space panel with its browser, and the
 // extensions manager: each core handed its needs and wired to its view.
 void AppDelegate::setUpSystemTools() {
-    SystemTools& systemTools = tools_.systemTools();
+    SystemTools& systemTools = systemTools_;
     FastStartupsPage& startups = window_->fastStartupsPage();
     connectView(systemTools, startups);
     startups.setUp(&popups(), imagesFolder());
     startups.setOverlayCounter(viewTransparentDummy());
-    tools_.memoryPanel().setUp(&popups(), imagesFolder());
-    connectView(systemTools, tools_.memoryPanel());
+    memoryPanel_.setUp(&popups(), imagesFolder());
+    connectView(systemTools, memoryPanel_);
     // A tool page opened from the warnings goes back to them.
     QObject::connect(&systemTools, &SystemTools::iPhotoCleanerAsked, &systemTools, [this] {
         navigation().setToolPageFromWarnings(true);
-        tools_.buttonMainIPhotoClicked();
+        iPhotoPanel_.buttonMainIPhotoClicked();
     });
     QObject::connect(&systemTools, &SystemTools::extensionsManagerAsked, &systemTools, [this] {
         navigation().setToolPageFromWarnings(true);
-        tools_.buttonMainExtManagerClicked();
+        extensionsManager_.buttonMainExtManagerClicked();
     });
     // The file manager opens the folder that holds the entry.
     QObject::connect(&systemTools, &SystemTools::revealInFileManagerAsked, &systemTools,
@@ -1009,7 +1014,7 @@ void AppDelegate::setUpSystemTools() {
         connectView(*panel, window_->toolsPage());
     }
 
-    ExtensionsManager& extensions = tools_.extensionsManager();
+    ExtensionsManager& extensions = extensionsManager_;
     connectView(extensions, window_->extensionsPage(), imagesFolder());
     QObject::connect(&extensions, &ExtensionsManager::pageAsked, &extensions,
                      [this] { window_->pageTabView()->selectTabViewItemWithIdentifier(Page::Extensions); });
@@ -1025,7 +1030,7 @@ void AppDelegate::setUpSystemTools() {
 
 void AppDelegate::setUpIPhotoPanel() {
     MainWindow& w = *window_;
-    IPhotoPanel* photos = &tools_.iPhotoPanel();
+    IPhotoPanel* photos = &iPhotoPanel_;
     iPhotoView_ = std::make_unique<IPhotoPanelView>(IPhotoPanelView::Pages{
         &w.iPhotoLibraryPage(), &w.iPhotoResultsPage(), &w.toolsPage(), &w, imagesFolder()});
     connectView(*photos, *iPhotoView_);
@@ -1057,7 +1062,7 @@ void AppDelegate::updateSolution() {
         return false;
     };
     const auto show = [this, &w](int which, bool present) {
-        tools_.toolsPanel().setOtherApplicationPresent(which, present);
+        toolsPanel_.setOtherApplicationPresent(which, present);
         w.systemScanPage().showSolution(
             which, present ? QStringLiteral("Present") : QStringLiteral("Not Present"),
             present ? setAttributes(Qt::white, QStringLiteral("          Open"), 14)
@@ -1141,9 +1146,7 @@ void AppDelegate::connectRuns() {
 
     // The page of a running scan or clean, and what each shows while it runs.
     QObject::connect(&scan_, &Scan::starting, results_.get(), &Results::showScanStarting);
-    QObject::connect(&scan_, &Scan::starting, &scan_, [this] {
-        tools_.populateWarningsOnce();
-    });
+    QObject::connect(&scan_, &Scan::starting, &systemTools_, &SystemTools::populateWarningsOnce);
     // The schedule's run opens its page; the corner popups close when the
     // settings say so and the window shows.
     QObject::connect(&scan_, &Scan::scheduledRunStarting, &navigation(), &Navigation::buttonSystemScanClicked);

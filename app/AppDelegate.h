@@ -22,7 +22,10 @@
 #include "Clean.h"
 #include "CookieSettings.h"
 #include "Deletion.h"
+#include "ExtensionsManager.h"
+#include "IPhotoPanel.h"
 #include "LoginItemSetting.h"
+#include "MailCleaner.h"
 #include "Navigation.h"
 #include "NotificationCenter.h"
 #include "Popups.h"
@@ -36,8 +39,10 @@
 #include "Scan.h"
 #include "Schedule.h"
 #include "SingleInstance.h"
-#include "SystemToolsServices.h"
+#include "SystemMemoryPanel.h"
+#include "SystemTools.h"
 #include "TitledButton.h"
+#include "ToolsPanel.h"
 #include "UpdateCheck.h"
 #include "UsageReport.h"
 #include "WebLinks.h"
@@ -86,8 +91,15 @@ inline constexpr const char* kSystemClockDidChangeNotification = "NSSystemClockD
 enum class LaunchMode { None, Scheduled, LoginItem, Normal };
 
 class AppDelegate : public platform::ApplicationDelegate {
-    // The system tools and special cleaners: made first, so they go last.
-    SystemToolsServices tools_;
+    // The system tools (warnings, volumes, memory, startup items) with the
+    // memory panel that shows their memory figures, the Tools page's panel
+    // and the special cleaners: made first, so they go last.
+    SystemTools systemTools_;
+    SystemMemoryPanel memoryPanel_;
+    ToolsPanel toolsPanel_;
+    IPhotoPanel iPhotoPanel_;
+    ExtensionsManager extensionsManager_;
+    MailCleaner mailCleaner_;
 
 public:
     // A program start (SplashFirst) shows the splash before the windows are
@@ -150,7 +162,12 @@ public:
     Deletion& deletion() { return deletion_; }
     CookieSettings& cookieSettings() { return cookieSettings_; }
     UsageReport& usageReport() { return usageReport_; }
-    SystemToolsServices& tools() { return tools_; }
+    SystemTools& systemTools() { return systemTools_; }
+    SystemMemoryPanel& memoryPanel() { return memoryPanel_; }
+    ToolsPanel& toolsPanel() { return toolsPanel_; }
+    IPhotoPanel& iPhotoPanel() { return iPhotoPanel_; }
+    ExtensionsManager& extensionsManager() { return extensionsManager_; }
+    MailCleaner& mailCleaner() { return mailCleaner_; }
     // The disk space panel's dialogs and its browser's (made with the window).
     DiskSpaceView& diskSpaceView() { return *diskSpaceView_; }
     DiskUsageView& diskUsageView() { return *diskUsageView_; }

@@ -172,15 +172,15 @@ TEST_F(LoginItemSettingTest, OurItemRemovedOnAToolsPageTurnsTheSettingOffForGood
             controller.awakeFromNib();
             ASSERT_TRUE(fs::exists(entry));
             if (page == Page::StartupItems) {
-                controller.tools().scanForWarningsThread();
+                controller.systemTools().scanForWarningsThread();
                 bool marked = false;
-                for (ostrelle::StartupItem& item : controller.tools().systemTools().arrayStartupIssues)
+                for (ostrelle::StartupItem& item : controller.systemTools().arrayStartupIssues)
                     if (item.location == bundle.string()) item.mark = 1, marked = true;
                 ASSERT_TRUE(marked);
-                controller.tools().systemTools().buttonStartupIssuesClicked();
+                controller.systemTools().buttonStartupIssuesClicked();
             } else {
-                ostrelle::ExtensionsManager& manager = controller.tools().extensionsManager();
-                controller.tools().buttonMainExtManagerClicked();
+                ostrelle::ExtensionsManager& manager = controller.extensionsManager();
+                controller.extensionsManager().buttonMainExtManagerClicked();
                 ASSERT_TRUE(testenv::pumpUntil([&] { return !manager.running(); }));
                 const ostrelle::ExtList& kinds = manager.lists().kinds();
                 const auto kind = std::find_if(kinds.begin(), kinds.end(), [](const ostrelle::ExtListItem& k) {

@@ -744,7 +744,7 @@ protected:
     }
     bool toolIdle() {
         return pumpUntil([&] {
-            return !controller().tools().extensionsManager().running() && !controller().tools().iPhotoPanel().threadsRunning() &&
+            return !controller().extensionsManager().running() && !controller().iPhotoPanel().threadsRunning() &&
                    !window().progressSheetViews().isVisible();
         });
     }
@@ -770,7 +770,7 @@ protected:
         QTest::keyClick(selector, Qt::Key_Down);
         EXPECT_EQ(selector->currentText(), "Backup");
         userClick(testenv::child<QPushButton>(panel, "buttonSystemSpace"));
-        ostrelle::DiskUsageBrowser& browser = controller().tools().systemTools().spacePanel()->diskUsage();
+        ostrelle::DiskUsageBrowser& browser = controller().systemTools().spacePanel()->diskUsage();
         QWidget* dialog = controller().diskUsageView().dialog();
         EXPECT_TRUE(pumpUntil([&] { return dialog->isVisible() && !browser.scanRunning(); }));
         return dialog;
@@ -839,7 +839,7 @@ TEST_F(MainRoadToolsTest, ManageOnAnotherVolumeTitlesTheBrowserWithTheVolumeName
 TEST_F(MainRoadToolsTest, MemoryPanelAndVolumeSelectorAreReachedByClicking) {
     mountBackupVolume();
     openTool(ostrelle::ToolsPanel::kMemory);
-    QPointer<QWidget> memory = controller().tools().memoryPanel().panelView();
+    QPointer<QWidget> memory = controller().memoryPanel().panelView();
     ASSERT_TRUE(pumpUntil([&] { return memory && memory->isVisible(); }));
     EXPECT_EQ(memory->window(), &window());
     EXPECT_TRUE(memory->findChild<controls::ButtonStartupIssues*>(QStringLiteral("buttonSystemMemory"))->isVisible());
@@ -895,7 +895,7 @@ TEST_F(MainRoadToolsTest, RevealOfAMailAttachmentTellsTheUserWhenNoFileManagerCo
     testenv::writeFile(downloads / "invoice.pdf", std::string(1500, 'p'));
     openTool(ostrelle::ToolsPanel::kMail);
     QTableView* items = testenv::child<QTableView>(window().mailPage(), "mailTableViewItems");
-    ASSERT_TRUE(pumpUntil([&] { return !controller().tools().mailCleaner().searching() && items->model()->rowCount() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return !controller().mailCleaner().searching() && items->model()->rowCount() == 1; }));
     ASSERT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::Mail);
 
     onlyTheseDesktopTools({});

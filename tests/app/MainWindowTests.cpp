@@ -65,7 +65,7 @@ TEST_F(MainWindowTest, SecondAwakeFromNibChangesNothing) {
     const auto* tagStore = controller.tagStore.get();
     const auto* buffers = controller.deletion().patternBuffers().get();
     const auto* overlay = controller.popups().overlayCounter();
-    const auto* warnings = controller.tools().systemTools().warningsModel();
+    const auto* warnings = controller.systemTools().warningsModel();
 
     // What the user and the program changed since.
     testenv::child<QLabel>(w, "textCleanAnim")->setText("Cleaning...");
@@ -73,7 +73,7 @@ TEST_F(MainWindowTest, SecondAwakeFromNibChangesNothing) {
     controller.presets.dictGeneral[ostrelle::kFileDeletionOption] = 5;
     controller.usageReport().noteFixTaken();
     controller.navigation().setSelectedPage(2);
-    controller.tools().extensionsManager().lists().kinds().push_back(ostrelle::ExtListItem{});
+    controller.extensionsManager().lists().kinds().push_back(ostrelle::ExtListItem{});
 
     controller.awakeFromNib();
     EXPECT_EQ(testenv::child<QLabel>(w, "textCleanAnim")->text(), "Cleaning...");
@@ -83,11 +83,11 @@ TEST_F(MainWindowTest, SecondAwakeFromNibChangesNothing) {
     EXPECT_EQ(controller.presets.dictGeneral[ostrelle::kFileDeletionOption].toInt(), 5);
     EXPECT_EQ(controller.usageReport().clickedFix(), "1");
     EXPECT_EQ(controller.navigation().selectedPage(), 2);
-    EXPECT_EQ(controller.tools().extensionsManager().lists().kinds().size(), 1u);
+    EXPECT_EQ(controller.extensionsManager().lists().kinds().size(), 1u);
     EXPECT_EQ(controller.tagStore.get(), tagStore);
     EXPECT_EQ(controller.deletion().patternBuffers().get(), buffers);
     EXPECT_EQ(controller.popups().overlayCounter(), overlay);
-    EXPECT_EQ(controller.tools().systemTools().warningsModel(), warnings);
+    EXPECT_EQ(controller.systemTools().warningsModel(), warnings);
 }
 
 struct DeletionCase {
@@ -249,13 +249,13 @@ TEST_F(MainWindowTest, WindowStateAfterSetUp) {
     EXPECT_NEAR(testenv::child<QLabel>(w.fastStartupsPage(), "textFieldWarningInfoStatic")->width(), width + 10, 1.0);
 
     // The lists show their models, and the models know their lists.
-    EXPECT_EQ(w.fastStartupsPage().warningsTable()->model(), controller.tools().systemTools().warningsModel());
-    EXPECT_EQ(controller.tools().systemTools().warningsModel()->array(), &controller.tools().systemTools().arrayWarnings);
-    EXPECT_EQ(w.fastStartupsPage().startupItemsTable()->model(), controller.tools().systemTools().startupItemsModel());
-    EXPECT_EQ(controller.tools().systemTools().startupItemsModel()->array(), &controller.tools().systemTools().arrayStartupIssues);
+    EXPECT_EQ(w.fastStartupsPage().warningsTable()->model(), controller.systemTools().warningsModel());
+    EXPECT_EQ(controller.systemTools().warningsModel()->array(), &controller.systemTools().arrayWarnings);
+    EXPECT_EQ(w.fastStartupsPage().startupItemsTable()->model(), controller.systemTools().startupItemsModel());
+    EXPECT_EQ(controller.systemTools().startupItemsModel()->array(), &controller.systemTools().arrayStartupIssues);
     EXPECT_EQ(testenv::child<ostrelle::IPhotoOutlineView>(w.iPhotoResultsPage(), "outlineViewIPhoto")->resultsModel(),
-              &controller.tools().iPhotoPanel().model());
-    EXPECT_EQ(controller.tools().iPhotoPanel().model().array(), &controller.tools().iPhotoPanel().arrayIPhotoMainList());
+              &controller.iPhotoPanel().model());
+    EXPECT_EQ(controller.iPhotoPanel().model().array(), &controller.iPhotoPanel().arrayIPhotoMainList());
 }
 
 TEST_F(MainWindowTest, MissingDetailSentLeavesTheReportUnsent) {
@@ -330,11 +330,11 @@ TEST_F(MainWindowTest, EachPageSelectedByNameShowsItsOwnersWidget) {
 
 TEST_F(MainWindowTest, WarningsListHasItsFiveEntriesInOrder) {
     AppDelegate controller;
-    controller.tools().systemTools().populateWarnings();
-    ASSERT_EQ(controller.tools().systemTools().arrayWarnings.size(), 5u);
+    controller.systemTools().populateWarnings();
+    ASSERT_EQ(controller.systemTools().arrayWarnings.size(), 5u);
     const char* expected[] = {"Startup Issues", "Drive Utilization", "System Memory", "Extension Manager", "iPhoto"};
     for (size_t i = 0; i < 5; ++i) {
-        const ostrelle::WarningEntry& entry = controller.tools().systemTools().arrayWarnings[i];
+        const ostrelle::WarningEntry& entry = controller.systemTools().arrayWarnings[i];
         EXPECT_EQ(entry.description, expected[i]);
         EXPECT_EQ(entry.sizeNum, 0);
         // Only the drive and memory entries carry a total.
@@ -344,8 +344,8 @@ TEST_F(MainWindowTest, WarningsListHasItsFiveEntriesInOrder) {
         }
     }
     // It appends: its caller fills only an empty list.
-    controller.tools().systemTools().populateWarnings();
-    EXPECT_EQ(controller.tools().systemTools().arrayWarnings.size(), 10u);
+    controller.systemTools().populateWarnings();
+    EXPECT_EQ(controller.systemTools().arrayWarnings.size(), 10u);
 }
 
 TEST_F(MainWindowTest, ImagesComeFromTheBundleAndMissingOnesAreEmpty) {
