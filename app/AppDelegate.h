@@ -5,6 +5,10 @@
 // keeps what the framework, the menus, the launch (scheduled, login item or
 // user start) and the other programs of the bundle call.
 //
+// Its constructor is the program's map: what exists, in the order made
+// (members first, then makeWindows and makeParts), and who talks to whom (the
+// connect functions); its destructor says in which order they go.
+//
 // Everything here runs on the main thread unless a thread is named.
 #include <atomic>
 #include <filesystem>
@@ -38,14 +42,17 @@
 #include "RunWorker.h"
 #include "Scan.h"
 #include "Schedule.h"
+#include "SettingsWindow.h"
 #include "SingleInstance.h"
 #include "SystemMemoryPanel.h"
 #include "SystemTools.h"
 #include "TitledButton.h"
 #include "ToolsPanel.h"
 #include "UpdateCheck.h"
+#include "UpdateFlow.h"
 #include "UsageReport.h"
 #include "WebLinks.h"
+#include "pages/WebLinksViews.h"
 
 class QSystemTrayIcon;
 
@@ -123,7 +130,7 @@ public:
     // The claim on the one running instance, handed over by main: a second
     // start's reopen request comes to the reopen part.
     void setSingleInstance(std::unique_ptr<platform::SingleInstance> instance) {
-        reopen().setSingleInstance(std::move(instance));
+        reopen_->setSingleInstance(std::move(instance));
     }
 
     // Starts a bundle of Contents/MacOS ("Calvesk.app"; no "/" or ".."), with
@@ -150,7 +157,7 @@ public:
     // settings' Apply.
     void setSchedule(std::unique_ptr<Schedule> made);
 
-    // ---- the parts (the window's are made with it)
+    // ---- the parts, all made by the constructor
     MainWindow* window() const { return window_.get(); }
     SplashWindow* windowSplashScreen() const { return windowSplashScreen_.get(); }
     Scan& scanPart() { return scan_; }
@@ -168,25 +175,24 @@ public:
     IPhotoPanel& iPhotoPanel() { return iPhotoPanel_; }
     ExtensionsManager& extensionsManager() { return extensionsManager_; }
     MailCleaner& mailCleaner() { return mailCleaner_; }
-    // The disk space panel's dialogs and its browser's (made with the window).
+    // The disk space panel's dialogs and its browser's.
     DiskSpaceView& diskSpaceView() { return *diskSpaceView_; }
     DiskUsageView& diskUsageView() { return *diskUsageView_; }
-    // Made on first use.
-    Navigation& navigation();
-    Popups& popups();
-    QuitFlow& quitFlow();
-    Reopen& reopen();
-    UpdateFlow& updateFlow();
-    WebLinks& webLinks();
-    // The views of those three, made with them.
-    QuitPrompts& quitPrompts();
-    UpdatePrompts& updatePrompts();
-    AboutPanel& aboutPanel();
-    DescriptionsPage& descriptionsPage();
-    SettingsWindow& settingsWindow();
-    // The auto-quit alert, made with the window: Go Ahead quits the browsers,
-    // Cancel skips "Internet Issues".
-    QuitBrowsersAlert& selfDismissAlert();
+    Navigation& navigation() { return *navigation_; }
+    Popups& popups() { return *popups_; }
+    QuitFlow& quitFlow() { return *quitFlow_; }
+    Reopen& reopen() { return *reopen_; }
+    UpdateFlow& updateFlow() { return *updateFlow_; }
+    WebLinks& webLinks() { return *webLinks_; }
+    // The views of the quit flow, the update flow and the web links.
+    QuitPrompts& quitPrompts() { return *quitPrompts_; }
+    UpdatePrompts& updatePrompts() { return *updatePrompts_; }
+    AboutPanel& aboutPanel() { return webLinksViews_->aboutPanel(); }
+    DescriptionsPage& descriptionsPage() { return webLinksViews_->descriptionsPage(); }
+    SettingsWindow& settingsWindow() { return *settingsWindow_; }
+    // The auto-quit alert: Go Ahead quits the browsers, Cancel skips
+    // "Internet Issues".
+    QuitBrowsersAlert& selfDismissAlert() { return *selfDismissAlert_; }
 
     // ---- what the launch keeps
     std::atomic<bool> launchedAsLoginItem{false};
@@ -217,22 +223,51 @@ private:
     CookieSettings cookieSettings_{{&presets, &cleaners_.sqlite()}};
     UsageReport usageReport_{usageReportNeeds()};
     Automation automation_{automationNeeds()};
-    std::unique_ptr<QuitBrowsersAlert> selfDismissAlert_;
 
+    // What exists: the windows, then the parts that show in them.
+    void makeWindows(Start start);
+    void makeParts();
+    // What each part is handed.
     Deletion::Needs deletionNeeds();
+    BrowserCleanerSet::Needs cleanerNeeds();
     Run::Needs runNeeds();
     Scan::Needs scanNeeds();
     Clean::Needs cleanNeeds();
     UsageReport::Needs usageReportNeeds();
     Automation::Needs automationNeeds();
-    BrowserCleanerSet::Needs cleanerNeeds();
-    // The parts made with the window, and who hears of the runs' ends.
-    void makeResults();
-    void makeDisplayParts();
+    Results::Needs resultsNeeds();
+    CategoryAnimations::Needs categoryAnimationsNeeds();
+    Popups::Needs popupsNeeds();
+    QuitFlow::Needs quitFlowNeeds();
+    Reopen::Needs reopenNeeds();
+    WebLinks::Needs webLinksNeeds();
+    WebLinksViews::Needs webLinksViewsNeeds();
+    UpdateFlow::Services updateFlowNeeds();
+    SettingsWindow::Needs settingsWindowNeeds();
+    // Who talks to whom.
+    void connectQuitting();
     void connectRuns();
-    // Who hears what the results part, the main button, the popups, the
-    // reopen part and the usage report tell.
     void connectDisplayParts();
+    void connectLinks();
+    void connectUpdates();
+    void connectSettings();
+    void connectTools();
+    void connectSystemTools();
+    void connectExtensions();
+    void connectIPhoto();
+    void connectMail();
+    void connectToolsPage();
+
+    // Window set-up (awakeFromNib's steps).
+    void openTagStore();
+    void showHeadingTitleAndTray();
+    void loadSettings();
+    void setTextStyles();
+    void applyPictures();
+    void applyFileDeletionOption();
+    void enableOrDisableLoginItem();
+    void syncLoginItemSetting();
+    void loginItemsRemoved();
 
     // The launch steps.
     void handleOpenApplicationEvent();
@@ -244,7 +279,6 @@ private:
     void scanAtLogin(LoginScan when);
     // Any scan calls off the login start's delayed one.
     void callOffLoginScan();
-    void connectScheduleToSettings();
     static void closeSplashScreenAndShowMainWindowThread(AppDelegate* controller, std::weak_ptr<bool> alive,
                                                          std::shared_ptr<const std::atomic<bool>> splashVisible);
     static void queueProgressText(AppDelegate* controller, std::weak_ptr<bool> alive,
@@ -259,41 +293,27 @@ private:
     QPixmap userImage() const;
     std::filesystem::path profilerProgram() const;
 
-    // Window set-up.
-    void setUpSystemTools();
-    // A tool's view made and wired to its core, the core handed its needs
-    // and connected to the other parts.
-    void setUpIPhotoPanel();
-    void setUpToolsPanel();
-    void applyFileDeletionOption();
-    void enableOrDisableLoginItem();
-    void syncLoginItemSetting();
-    void loginItemsRemoved();
-    void setDatePickerForSchedule();
-    controls::ViewTransparent* viewTransparentDummy() { return popups().overlayCounter(); }
-    AttributedString setAttributes(const QColor& color, const QString& text, double fontSize) {
-        return navigation().setAttributes(color, text, fontSize);
-    }
-
-    // Gone after the window, which may hold one of their dialogs.
+    // The windows and the parts that show in them, in the order made
+    // (makeWindows, makeParts); the destructor lets them go in its own order.
+    std::unique_ptr<SplashWindow> windowSplashScreen_;
+    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<QuitBrowsersAlert> selfDismissAlert_;
+    std::unique_ptr<Results> results_;
+    std::unique_ptr<ProgressDisplay> progressDisplay_;
+    std::unique_ptr<CategoryAnimations> categoryAnimations_;
+    std::unique_ptr<Popups> popups_;
+    std::unique_ptr<QuitFlow> quitFlow_;
+    std::unique_ptr<QuitPrompts> quitPrompts_;
+    std::unique_ptr<Navigation> navigation_;
+    std::unique_ptr<Reopen> reopen_;
+    std::unique_ptr<WebLinks> webLinks_;
+    std::unique_ptr<WebLinksViews> webLinksViews_;
+    std::unique_ptr<UpdateFlow> updateFlow_;
+    std::unique_ptr<UpdatePrompts> updatePrompts_;
+    std::unique_ptr<SettingsWindow> settingsWindow_;
     std::unique_ptr<DiskSpaceView> diskSpaceView_;
     std::unique_ptr<DiskUsageView> diskUsageView_;
     std::unique_ptr<IPhotoPanelView> iPhotoView_;
-    std::unique_ptr<MainWindow> window_;
-    std::unique_ptr<SplashWindow> windowSplashScreen_;
-    std::unique_ptr<QuitFlow> quitFlow_;
-    std::unique_ptr<Reopen> reopen_;
-    std::unique_ptr<UpdateFlow> updateFlow_;
-    std::unique_ptr<WebLinks> webLinks_;
-    std::unique_ptr<QuitPrompts> quitPrompts_;
-    std::unique_ptr<UpdatePrompts> updatePrompts_;
-    std::unique_ptr<WebLinksViews> webLinksViews_;
-    std::unique_ptr<SettingsWindow> settingsWindow_;
-    std::unique_ptr<Navigation> navigation_;
-    std::unique_ptr<Popups> popups_;
-    std::unique_ptr<ProgressDisplay> progressDisplay_;
-    std::unique_ptr<CategoryAnimations> categoryAnimations_;
-    std::unique_ptr<Results> results_;
     // The status-bar item (none where the desktop has no tray).
     std::unique_ptr<QSystemTrayIcon> sbItem;
     bool awake_ = false;
