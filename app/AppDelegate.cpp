@@ -133,7 +133,7 @@ AppDelegate::AppDelegate(Start start, fs::path bundle) {
     // Only the first controller of the process builds the shared state; one
     // made by a later nib while it lives stays apart.
     if (appController) return;
-    dictURLs->loadFromBundle(mainBundlePath_);
+    dictURLs_->loadFromBundle(mainBundlePath_);
     appController = this;
     // Threads need no warming up: the runtime is threaded from the start.
     std::weak_ptr<bool> alive = alive_;
@@ -169,7 +169,7 @@ AppDelegate::~AppDelegate() {
     progressDisplay_.reset();
     categoryAnimations_.reset();
     for (auto token : observations_) platform::NotificationCenter::defaultCenter().removeObserver(token);
-    scanTimerAtLogin.reset();
+    scanTimerAtLogin_.reset();
     // The tray item refers to the window's menu: it goes first.
     sbItem.reset();
     if (appController == this) {
@@ -269,7 +269,7 @@ void AppDelegate::makeParts() {
 
 Deletion::Needs AppDelegate::deletionNeeds() {
     Deletion::Needs needs;
-    needs.liveDeletionOption = [this] { return fileDeletionOptionOf(presets.dictGeneral); };
+    needs.liveDeletionOption = [this] { return fileDeletionOptionOf(presets_.dictGeneral); };
     needs.giveUp = &runWorker_->tearingDown();
     needs.helperToolVersion = [] { return helperToolCurrentVersionString.value_or(""); };
     return needs;
@@ -288,7 +288,7 @@ BrowserCleanerSet::Needs AppDelegate::cleanerNeeds() {
 Run::Needs AppDelegate::runNeeds() {
     Run::Needs n;
     n.worker = runWorker_.get();
-    n.presets = &presets;
+    n.presets = &presets_;
     n.browserRunning = [] { return browsers::RunningBrowsers::scanBrowserRunning(); };
     return n;
 }
@@ -296,8 +296,8 @@ Run::Needs AppDelegate::runNeeds() {
 Scan::Needs AppDelegate::scanNeeds() {
     Scan::Needs n;
     n.cleaners = &cleaners_;
-    n.presets = &presets;
-    n.schedule = &schedule;
+    n.presets = &presets_;
+    n.schedule = &schedule_;
     return n;
 }
 
@@ -312,7 +312,7 @@ Clean::Needs AppDelegate::cleanNeeds() {
 
 UsageReport::Needs AppDelegate::usageReportNeeds() {
     UsageReport::Needs s;
-    s.addresses = dictURLs;
+    s.addresses = dictURLs_;
     s.scan = &scan_;
     return s;
 }
@@ -336,11 +336,11 @@ Automation::Needs AppDelegate::automationNeeds() {
 
 Results::Needs AppDelegate::resultsNeeds() {
     Results::Needs n{.window = window_.get(), .tree = scan_.tree(), .bundle = mainBundlePath_};
-    n.ta16 = &ta16;
-    n.taRed = &taRed;
-    n.taGreen = &taGreen;
-    n.taBlue = &taBlue;
-    n.taOrange = &taOrange;
+    n.ta16 = &textStyles_.ta16;
+    n.taRed = &textStyles_.taRed;
+    n.taGreen = &textStyles_.taGreen;
+    n.taBlue = &textStyles_.taBlue;
+    n.taOrange = &textStyles_.taOrange;
     n.scan = &scan_;
     n.clean = &clean_;
     return n;
@@ -360,12 +360,12 @@ CategoryAnimations::Needs AppDelegate::categoryAnimationsNeeds() {
 Popups::Needs AppDelegate::popupsNeeds() {
     Popups::Needs n;
     n.window = window_.get();
-    n.presets = &presets;
+    n.presets = &presets_;
     n.bundle = mainBundlePath_;
     n.scanFigures = &scan_;
     n.scan = &scan_;
     n.clean = &clean_;
-    n.tagStore = &tagStore;
+    n.tagStore = &tagStore_;
     n.tree = &scan_.tree().nodes();
     return n;
 }
@@ -388,14 +388,14 @@ QuitFlow::Needs AppDelegate::quitFlowNeeds() {
 Reopen::Needs AppDelegate::reopenNeeds() {
     Reopen::Needs s;
     s.window = window_.get();
-    s.presets = &presets;
-    s.takeLoginStartMark = [this] { return launchedAsLoginItem.exchange(false); };
+    s.presets = &presets_;
+    s.takeLoginStartMark = [this] { return launchedAsLoginItem_.exchange(false); };
     return s;
 }
 
 WebLinks::Needs AppDelegate::webLinksNeeds() {
     WebLinks::Needs s;
-    s.addresses = dictURLs;
+    s.addresses = dictURLs_;
     s.version = results_->appVersion().value_or("");
     s.helpPage = mainBundlePath_ / "Contents" / "Resources" / "HTML" / "index.html";
     s.makerHomePage = std::string(platform::kMakerSite) + "/";
@@ -423,7 +423,7 @@ UpdateFlow::Services AppDelegate::updateFlowNeeds() {
     s.dialogs = popups_.get();
     s.deletion = &deletion_;
     s.terminate = [] { platform::terminateApplication(); };
-    s.addresses = dictURLs;
+    s.addresses = dictURLs_;
     s.bundlePath = mainBundlePath_;
     s.helperToolVersion = [] { return helperToolCurrentVersionString; };
     return s;
@@ -432,7 +432,7 @@ UpdateFlow::Services AppDelegate::updateFlowNeeds() {
 SettingsWindow::Needs AppDelegate::settingsWindowNeeds() {
     SettingsWindow::Needs s;
     s.window = window_.get();
-    s.presets = &presets;
+    s.presets = &presets_;
     s.cookies = &cookieSettings_;
     s.scan = &scan_;
     s.clean = &clean_;
@@ -652,8 +652,8 @@ void AppDelegate::connectSettings() {
 // spoke last), stops when a popup's box turns auto maintenance off, and
 // follows the settings' Apply.
 void AppDelegate::setSchedule(std::unique_ptr<Schedule> made) {
-    schedule = std::move(made);
-    Schedule* s = schedule.get();
+    schedule_ = std::move(made);
+    Schedule* s = schedule_.get();
     if (!s) return;
     QObject::connect(results_.get(), &Results::busyChanged, s, &Schedule::setCleanRunning);
     QObject::connect(popups_.get(), &Popups::scheduleTurnedOff, s, [s] { s->setAbortSchedule(true); });
@@ -797,9 +797,9 @@ void AppDelegate::awakeFromNib() {
 
 // The tag store keeps the last scan's date and that the usage report went.
 void AppDelegate::openTagStore() {
-    tagStore = std::make_unique<platform::Authentication>();
-    usageReport_.startOver(tagStore->GetValueForTag(kTagDetailSent) == "YES");
-    platform::Authentication* tags = tagStore.get();
+    tagStore_ = std::make_unique<platform::Authentication>();
+    usageReport_.startOver(tagStore_->GetValueForTag(kTagDetailSent) == "YES");
+    platform::Authentication* tags = tagStore_.get();
     QObject::connect(results_.get(), &Results::lastScanDated, results_.get(),
                      [tags](const std::string& date) { tags->SetValueForTag("lastScanDate", date); });
     QObject::connect(&usageReport_, &UsageReport::sent, &usageReport_,
@@ -814,7 +814,7 @@ void AppDelegate::showHeadingTitleAndTray() {
     });
     w.sideBar().refreshHeading();
     w.setWindowTitle(QStringLiteral("Ostrelle"));
-    dictURLs->loadFromBundle(mainBundlePath_);
+    dictURLs_->loadFromBundle(mainBundlePath_);
 
     // Status-bar item, where the desktop has a tray.
     const QPixmap& statusIcon = bundleImage("App icon.png");
@@ -827,22 +827,22 @@ void AppDelegate::showHeadingTitleAndTray() {
 
 // Settings: cookie lists, presets, login item, the deletion option.
 void AppDelegate::loadSettings() {
-    presets.loadCookies();
+    presets_.loadCookies();
     cookieSettings_.makeLists();
-    presets.loadGeneralPrefs();
-    presets.loadAutoMPrefs();
-    presets.loadNotificationPrefs();
+    presets_.loadGeneralPrefs();
+    presets_.loadAutoMPrefs();
+    presets_.loadNotificationPrefs();
     enableOrDisableLoginItem();
     syncLoginItemSetting();
     applyFileDeletionOption();
 }
 
 void AppDelegate::setTextStyles() {
-    ta16 = {std::nullopt, controls::systemFont(16, true), Qt::AlignHCenter};
-    taRed = {rgbF(0.7216, 0.0157, 0.0157), controls::systemFont(13, true), std::nullopt};
-    taGreen = {rgbF(0.1804, 0.549, 0.1608), controls::systemFont(13, true), std::nullopt};
-    taBlue = {rgbF(0.149, 0.4863, 0.7333), controls::systemFont(13, true), std::nullopt};
-    taOrange = {rgbF(1.0, 0.4706, 0.0706), controls::systemFont(13, true), std::nullopt};
+    textStyles_.ta16 = {std::nullopt, controls::systemFont(16, true), Qt::AlignHCenter};
+    textStyles_.taRed = {rgbF(0.7216, 0.0157, 0.0157), controls::systemFont(13, true), std::nullopt};
+    textStyles_.taGreen = {rgbF(0.1804, 0.549, 0.1608), controls::systemFont(13, true), std::nullopt};
+    textStyles_.taBlue = {rgbF(0.149, 0.4863, 0.7333), controls::systemFont(13, true), std::nullopt};
+    textStyles_.taOrange = {rgbF(1.0, 0.4706, 0.0706), controls::systemFont(13, true), std::nullopt};
 }
 
 // The main button's pictures, the corner popups' and the side bar's.
@@ -858,11 +858,11 @@ void AppDelegate::applyPictures() {
 
 void AppDelegate::applyFileDeletionOption() {
     // Read as deletion reads it: a missing or unreadable option is 0.
-    window_->settingsPage().showFileDeletionOption(fileDeletionOptionOf(presets.dictGeneral));
+    window_->settingsPage().showFileDeletionOption(fileDeletionOptionOf(presets_.dictGeneral));
 }
 
 void AppDelegate::enableOrDisableLoginItem() {
-    if (presetFlag(presets.dictGeneral, kRunOnLogin))
+    if (presetFlag(presets_.dictGeneral, kRunOnLogin))
         LoginItems::enableLoginItem(mainBundlePath_);
     else
         LoginItems::disableLoginItem(mainBundlePath_);
@@ -871,11 +871,11 @@ void AppDelegate::enableOrDisableLoginItem() {
 void AppDelegate::syncLoginItemSetting() {
     // Live preset and snapshot get the same values, so this is no unsaved change.
     const bool exists = LoginItems::loginItemExists(mainBundlePath_);
-    presets.dictGeneral[kRunOnLogin] = exists;
-    presets.dictGeneralTemp[kRunOnLogin] = exists;
+    presets_.dictGeneral[kRunOnLogin] = exists;
+    presets_.dictGeneralTemp[kRunOnLogin] = exists;
     if (!exists) {
-        presets.dictGeneral[kMinimizeOnLogin] = false;
-        presets.dictGeneralTemp[kMinimizeOnLogin] = false;
+        presets_.dictGeneral[kMinimizeOnLogin] = false;
+        presets_.dictGeneralTemp[kMinimizeOnLogin] = false;
     }
 }
 
@@ -884,7 +884,7 @@ void AppDelegate::loginItemsRemoved() {
     syncLoginItemSetting();
     // The snapshot is the stored preset: written with the setting off, it
     // keeps the user's unapplied changes out of the file.
-    presets.flushPresetData(presets.dictGeneralTemp);
+    presets_.flushPresetData(presets_.dictGeneralTemp);
 }
 
 // ---- launch
@@ -905,7 +905,7 @@ void AppDelegate::applicationWillFinishLaunching() {
 }
 
 void AppDelegate::handleOpenApplicationEvent() {
-    launchedAsLoginItem = loginItemMarkSet();
+    launchedAsLoginItem_ = loginItemMarkSet();
     // Programs started from here (the scheduler agent at quit) are no
     // login-item starts.
     ::unsetenv(kLaunchedAsLoginItemVariable);
@@ -917,7 +917,7 @@ void AppDelegate::handleOpenApplicationEvent() {
 
 void AppDelegate::takeActionOnLaunchedAsLoginItem() {
     SplashWindow& splash = *windowSplashScreen_;
-    if (launchedAsLoginItem || scan_.isScheduledRun()) {
+    if (launchedAsLoginItem_ || scan_.isScheduledRun()) {
         // A splash put up at the program's start on a reading that changed
         // since (the scheduler agent's tag set in between) goes again.
         if (splash.isVisible()) splash.hide();
@@ -1004,23 +1004,23 @@ void AppDelegate::applicationDidFinishLaunching() {
     categoryAnimations_->initializeMovAnimations();
     setSchedule(std::make_unique<Schedule>());
     // The scheduled scan is asked for on a later turn of the main loop.
-    QObject::connect(schedule.get(), &Schedule::scanDue, &scan_, &Scan::scan, Qt::QueuedConnection);
+    QObject::connect(schedule_.get(), &Schedule::scanDue, &scan_, &Scan::scan, Qt::QueuedConnection);
 
     // Launch mode: the scheduler agent's mark wins over a login-item start.
-    if (tagStore && schedulerTagSet(*tagStore)) {
-        launchMode = LaunchMode::Scheduled;
+    if (tagStore_ && schedulerTagSet(*tagStore_)) {
+        launchMode_ = LaunchMode::Scheduled;
         scan_.markScheduledLaunch();
-        tagStore->SetValueForTag(kTagFromScheduler, "NO");
+        tagStore_->SetValueForTag(kTagFromScheduler, "NO");
         // After the remaining start-up steps, as a scheduled scan.
         platform::dispatchAsyncMain([this, alive] {
-            if (!alive.expired()) scan_.scan(schedule.get());
+            if (!alive.expired()) scan_.scan(schedule_.get());
         });
-    } else if (launchedAsLoginItem) {
-        launchMode = LaunchMode::LoginItem;
-        scanTimerAtLogin = std::make_unique<platform::Timer>(240.0, false, [this] { scanAtLogin(LoginScan::Timed); });
-        scanTimerAtLogin->start();
+    } else if (launchedAsLoginItem_) {
+        launchMode_ = LaunchMode::LoginItem;
+        scanTimerAtLogin_ = std::make_unique<platform::Timer>(240.0, false, [this] { scanAtLogin(LoginScan::Timed); });
+        scanTimerAtLogin_->start();
     } else {
-        launchMode = LaunchMode::Normal;
+        launchMode_ = LaunchMode::Normal;
         std::shared_ptr<const std::atomic<bool>> splashVisible = windowSplashScreen_->visibility();
         platform::detachThread([this, alive, splashVisible] {
             closeSplashScreenAndShowMainWindowThread(this, alive, splashVisible);
@@ -1028,15 +1028,15 @@ void AppDelegate::applicationDidFinishLaunching() {
     }
 
     updateFlow_->autoUpdateScanTimeInterval = 18000.0;
-    if (presetFlag(presets.dictGeneral, kAutomaticallyCheckForUpdates)) updateFlow_->autoUpdateScan();
+    if (presetFlag(presets_.dictGeneral, kAutomaticallyCheckForUpdates)) updateFlow_->autoUpdateScan();
 
-    if (presetFlag(presets.dictAutoM, kEnableSchedule)) {
+    if (presetFlag(presets_.dictAutoM, kEnableSchedule)) {
         const PlistValue* scheduleDict = nullptr;
-        if (auto it = presets.dictAutoM.find(kScheduleDictionary); it != presets.dictAutoM.end())
+        if (auto it = presets_.dictAutoM.find(kScheduleDictionary); it != presets_.dictAutoM.end())
             scheduleDict = &it->second;
-        schedule->updateWithDict(scheduleDict && scheduleDict->isDict() ? *scheduleDict->dict() : PlistDict());
+        schedule_->updateWithDict(scheduleDict && scheduleDict->isDict() ? *scheduleDict->dict() : PlistDict());
     } else {
-        schedule->setAbortSchedule(true);
+        schedule_->setAbortSchedule(true);
     }
 
     updateFlow_->updateCleanupThread();
@@ -1079,15 +1079,17 @@ void AppDelegate::closeSplashScreenAndShowMainWindowThread(AppDelegate* controll
 }
 
 void AppDelegate::scanAtLogin(LoginScan when) {
-    if (when == LoginScan::CutShort || !presetFlag(presets.dictGeneral, kMinimizeOnLogin)) bringMainWindowToFront();
+    if (when == LoginScan::CutShort || !presetFlag(presets_.dictGeneral, kMinimizeOnLogin)) bringMainWindowToFront();
     scan_.scan(this);
     // Called from the timer itself: dropping it here is allowed.
     callOffLoginScan();
-    scanTimerAtLogin.reset();
+    scanTimerAtLogin_.reset();
 }
 
+void AppDelegate::setScanTimerAtLogin(std::unique_ptr<platform::Timer> timer) { scanTimerAtLogin_ = std::move(timer); }
+
 void AppDelegate::callOffLoginScan() {
-    if (scanTimerAtLogin) scanTimerAtLogin->invalidate();
+    if (scanTimerAtLogin_) scanTimerAtLogin_->invalidate();
 }
 
 void AppDelegate::queueProgressText(AppDelegate* controller, std::weak_ptr<bool> alive,
@@ -1125,12 +1127,18 @@ const QPixmap& AppDelegate::bundleImage(const std::string& name) const {
     return platform::imageNamedIn(imagesFolder(), name);
 }
 
+void AppDelegate::setLaunchApplication(std::function<void(const fs::path& bundle)> launch) {
+    launchApplication_ = std::move(launch);
+}
+
+void AppDelegate::setSystemProfilerPath(fs::path profiler) { systemProfilerPath_ = std::move(profiler); }
+
 void AppDelegate::LaunchApp(const std::string& name, const std::vector<std::string>& environment) {
     // Only a bundle right inside Contents/MacOS.
     if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) return;
     const fs::path bundle = mainBundlePath_ / "Contents" / "MacOS" / name;
-    if (launchApplication)
-        launchApplication(bundle);
+    if (launchApplication_)
+        launchApplication_(bundle);
     else
         platform::Workspace::launchApplication(bundle, environment);
 }
@@ -1171,7 +1179,7 @@ QPixmap AppDelegate::userImage() const {
 void AppDelegate::bringMainWindowToFront() { popups_->bringMainWindowToFront(); }
 
 fs::path AppDelegate::profilerProgram() const {
-    return systemProfilerPath.empty() ? SystemProfiler::programInBundle(mainBundlePath_) : systemProfilerPath;
+    return systemProfilerPath_.empty() ? SystemProfiler::programInBundle(mainBundlePath_) : systemProfilerPath_;
 }
 
 void AppDelegate::showSystemInformation(MainWindow* w, std::weak_ptr<bool> alive, const fs::path& program) {

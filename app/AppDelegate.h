@@ -97,6 +97,12 @@ inline constexpr const char* kSystemClockDidChangeNotification = "NSSystemClockD
 // The launch mode chosen at start-up.
 enum class LaunchMode { None, Scheduled, LoginItem, Normal };
 
+// The text styles of the side bar, result screens and panels (filled when
+// the window is set up).
+struct TextStyles {
+    TextAttributes ta16, taRed, taGreen, taBlue, taOrange;
+};
+
 class AppDelegate : public platform::ApplicationDelegate {
     // The system tools (warnings, volumes, memory, startup items) with the
     // memory panel that shows their memory figures, the Tools page's panel
@@ -136,13 +142,15 @@ public:
     // Starts a bundle of Contents/MacOS ("Calvesk.app"; no "/" or ".."), with
     // `environment` ("NAME=value") added; a broken bundle is not started. Any thread.
     void LaunchApp(const std::string& name, const std::vector<std::string>& environment = {});
-    // What LaunchApp starts a bundle with (tests record instead).
-    std::function<void(const std::filesystem::path& bundle)> launchApplication;
+    // What LaunchApp starts a bundle with: tests record instead (none: the
+    // workspace starts it).
+    void setLaunchApplication(std::function<void(const std::filesystem::path& bundle)> launch);
     // An image of the bundle's resources by name (a null image when missing).
     const QPixmap& bundleImage(const std::string& name) const;
     // The profiler of the computer description (the bundle's unless a test names
     // one); the description is read on a thread and shown while `alive` lives.
-    std::filesystem::path systemProfilerPath;
+    const std::filesystem::path& systemProfilerPath() const { return systemProfilerPath_; }
+    void setSystemProfilerPath(std::filesystem::path profiler);
     static void showSystemInformation(MainWindow* window, std::weak_ptr<bool> alive,
                                       const std::filesystem::path& profiler);
 
@@ -195,18 +203,34 @@ public:
     QuitBrowsersAlert& selfDismissAlert() { return *selfDismissAlert_; }
 
     // ---- what the launch keeps
-    std::atomic<bool> launchedAsLoginItem{false};
-    LaunchMode launchMode = LaunchMode::None;
-    std::unique_ptr<platform::Timer> scanTimerAtLogin;
-    std::unique_ptr<Schedule> schedule;
-    std::unique_ptr<platform::Authentication> tagStore;
-    Presets presets;
+    // A start by the login item, until its delayed scan is taken. Tests stand
+    // in for one, and for its wait (or call the wait off).
+    bool launchedAsLoginItem() const { return launchedAsLoginItem_; }
+    void setLaunchedAsLoginItem(bool launched) { launchedAsLoginItem_ = launched; }
+    LaunchMode launchMode() const { return launchMode_; }
+    // The login start's wait for its scan (none before, and once it is taken).
+    platform::Timer* scanTimerAtLogin() const { return scanTimerAtLogin_.get(); }
+    void setScanTimerAtLogin(std::unique_ptr<platform::Timer> timer);
+    // Made by the launch (setSchedule) and the window's set-up (the tag store).
+    Schedule* schedule() const { return schedule_.get(); }
+    platform::Authentication* tagStore() const { return tagStore_.get(); }
+    Presets& presets() { return presets_; }
     // "URLs.dat" as read from the bundle, shared with the checks.
-    std::shared_ptr<UpdateAddresses> dictURLs = std::make_shared<UpdateAddresses>();
-    // Text styles of the side bar, result screens and panels.
-    TextAttributes ta16, taRed, taGreen, taBlue, taOrange;
+    UpdateAddresses& dictURLs() { return *dictURLs_; }
+    const TextStyles& textStyles() const { return textStyles_; }
 
 private:
+    std::function<void(const std::filesystem::path& bundle)> launchApplication_;
+    std::filesystem::path systemProfilerPath_;
+    std::atomic<bool> launchedAsLoginItem_{false};
+    LaunchMode launchMode_ = LaunchMode::None;
+    std::unique_ptr<platform::Timer> scanTimerAtLogin_;
+    std::unique_ptr<Schedule> schedule_;
+    std::unique_ptr<platform::Authentication> tagStore_;
+    Presets presets_;
+    std::shared_ptr<UpdateAddresses> dictURLs_ = std::make_shared<UpdateAddresses>();
+    TextStyles textStyles_;
+
     // Where the program's images are looked up.
     std::filesystem::path imagesFolder() const;
 
@@ -215,12 +239,12 @@ private:
     // several in one process).
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::shared_ptr<RunWorker> runWorker_ = std::make_shared<RunWorker>();
-    // Deletion outlives both runs; its needs read `presets` only when asked.
+    // Deletion outlives both runs; its needs read the presets only when asked.
     Deletion deletion_{deletionNeeds()};
     BrowserCleanerSet cleaners_{cleanerNeeds()};
     Scan scan_{runNeeds(), scanNeeds()};
     Clean clean_{runNeeds(), cleanNeeds()};
-    CookieSettings cookieSettings_{{&presets, &cleaners_.sqlite()}};
+    CookieSettings cookieSettings_{{&presets_, &cleaners_.sqlite()}};
     UsageReport usageReport_{usageReportNeeds()};
     Automation automation_{automationNeeds()};
 

@@ -143,9 +143,9 @@ TEST_F(LoginItemSettingTest, SetUpMakesTheListAgreeWithTheSettingAndShowsWhatIsT
         ostrelle::AppDelegate controller(ostrelle::AppDelegate::Start::Plain, bundle);
         controller.awakeFromNib();
         EXPECT_TRUE(LoginItems::loginItemExists(bundle));
-        EXPECT_TRUE(controller.presets.dictGeneral.at(ostrelle::kRunOnLogin).toBool());
-        EXPECT_TRUE(controller.presets.dictGeneralTemp.at(ostrelle::kRunOnLogin).toBool());
-        EXPECT_TRUE(controller.presets.matchedGeneralPrefs());
+        EXPECT_TRUE(controller.presets().dictGeneral.at(ostrelle::kRunOnLogin).toBool());
+        EXPECT_TRUE(controller.presets().dictGeneralTemp.at(ostrelle::kRunOnLogin).toBool());
+        EXPECT_TRUE(controller.presets().matchedGeneralPrefs());
     }
     storeRunOnLogin(false);
     platform::writeAutostartEntry("sibling.desktop", "S", {(bundle.string() + "2/Contents/MacOS/S")});
@@ -153,8 +153,8 @@ TEST_F(LoginItemSettingTest, SetUpMakesTheListAgreeWithTheSettingAndShowsWhatIsT
     controller.awakeFromNib();
     EXPECT_FALSE(LoginItems::loginItemExists(bundle));
     EXPECT_EQ(entryNames(), std::vector<std::string>{"sibling.desktop"});
-    EXPECT_FALSE(controller.presets.dictGeneral.at(ostrelle::kMinimizeOnLogin).toBool());
-    EXPECT_TRUE(controller.presets.matchedGeneralPrefs());
+    EXPECT_FALSE(controller.presets().dictGeneral.at(ostrelle::kMinimizeOnLogin).toBool());
+    EXPECT_TRUE(controller.presets().matchedGeneralPrefs());
 }
 
 // Ostrelle's own item, taken out on either system tools page, stays out: the
@@ -205,12 +205,12 @@ TEST_F(LoginItemSettingTest, OurItemRemovedOnAToolsPageTurnsTheSettingOffForGood
             EXPECT_FALSE(fs::exists(entry));
             controller.settingsWindow().buttonSettingsClicked();
             EXPECT_FALSE(testenv::child<QCheckBox>(controller.settingsWindow().page(), "buttonToggleLoginItem")->isChecked());
-            EXPECT_TRUE(controller.presets.matchedGeneralPrefs());
+            EXPECT_TRUE(controller.presets().matchedGeneralPrefs());
         }
         ostrelle::AppDelegate next(ostrelle::AppDelegate::Start::Plain, bundle);
         next.awakeFromNib();
         EXPECT_FALSE(fs::exists(entry));
-        EXPECT_FALSE(next.presets.dictGeneral.at(ostrelle::kRunOnLogin).toBool());
+        EXPECT_FALSE(next.presets().dictGeneral.at(ostrelle::kRunOnLogin).toBool());
     }
 }
 

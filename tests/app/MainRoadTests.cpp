@@ -963,7 +963,7 @@ TEST(MainRoadQuit, CtrlQWhileAScanRunsQuitsTheProgram) {
     std::vector<fs::path> launched;
     platform::runApplication("Ostrelle", [&] {
         auto app = std::make_unique<AppDelegate>(AppDelegate::Start::Plain, bundle);
-        app->launchApplication = [&launched](const fs::path& started) { launched.push_back(started); };
+        app->setLaunchApplication([&launched](const fs::path& started) { launched.push_back(started); });
         return app;
     });
     timer->reset();

@@ -62,7 +62,7 @@ TEST_F(MainWindowTest, SecondAwakeFromNibChangesNothing) {
     AppDelegate controller;
     controller.awakeFromNib();
     MainWindow& w = *controller.window();
-    const auto* tagStore = controller.tagStore.get();
+    const auto* tagStore = controller.tagStore();
     const auto* buffers = controller.deletion().patternBuffers().get();
     const auto* overlay = controller.popups().overlayCounter();
     const auto* warnings = controller.systemTools().warningsModel();
@@ -70,7 +70,7 @@ TEST_F(MainWindowTest, SecondAwakeFromNibChangesNothing) {
     // What the user and the program changed since.
     testenv::child<QLabel>(w, "textCleanAnim")->setText("Cleaning...");
     testenv::child<QComboBox>(w.settingsPage(), "popUpButtonFileDeletionMethod")->setCurrentIndex(5);
-    controller.presets.dictGeneral[ostrelle::kFileDeletionOption] = 5;
+    controller.presets().dictGeneral[ostrelle::kFileDeletionOption] = 5;
     controller.usageReport().noteFixTaken();
     controller.navigation().setSelectedPage(2);
     controller.extensionsManager().lists().kinds().push_back(ostrelle::ExtListItem{});
@@ -80,11 +80,11 @@ TEST_F(MainWindowTest, SecondAwakeFromNibChangesNothing) {
     EXPECT_EQ(testenv::child<QComboBox>(w.settingsPage(), "popUpButtonFileDeletionMethod")->currentIndex(), 5);
     EXPECT_EQ(testenv::child<QComboBox>(w.settingsPage(), "popUpButtonFileDeletionMethod")->count(), 9);
     EXPECT_EQ(testenv::child<QComboBox>(w.settingsPage(), "popUpButtonAutoMOnIdle")->count(), 4);
-    EXPECT_EQ(controller.presets.dictGeneral[ostrelle::kFileDeletionOption].toInt(), 5);
+    EXPECT_EQ(controller.presets().dictGeneral[ostrelle::kFileDeletionOption].toInt(), 5);
     EXPECT_EQ(controller.usageReport().clickedFix(), "1");
     EXPECT_EQ(controller.navigation().selectedPage(), 2);
     EXPECT_EQ(controller.extensionsManager().lists().kinds().size(), 1u);
-    EXPECT_EQ(controller.tagStore.get(), tagStore);
+    EXPECT_EQ(controller.tagStore(), tagStore);
     EXPECT_EQ(controller.deletion().patternBuffers().get(), buffers);
     EXPECT_EQ(controller.popups().overlayCounter(), overlay);
     EXPECT_EQ(controller.systemTools().warningsModel(), warnings);
@@ -159,7 +159,7 @@ TEST_F(MainWindowTest, LoginItemSettingFollowsTheMissingLoginItemWithoutUnsavedC
     });
     AppDelegate controller;
     controller.awakeFromNib();
-    const auto& presets = controller.presets;
+    const auto& presets = controller.presets();
     EXPECT_FALSE(presets.dictGeneral.at(ostrelle::kRunOnLogin).toBool());
     EXPECT_FALSE(presets.dictGeneral.at(ostrelle::kMinimizeOnLogin).toBool());
     EXPECT_FALSE(presets.dictGeneralTemp.at(ostrelle::kRunOnLogin).toBool());
@@ -203,13 +203,13 @@ TEST_F(MainWindowTest, HiddenOverlayCountsDialogsForTheSchedule) {
     EXPECT_EQ(testenv::child<controls::UnderlineButton>(w, "buttonUnderlineMain")->viewTransparent(), controller.popups().overlayCounter());
     EXPECT_EQ(testenv::child<controls::UnderlineButtonSpecs>(w, "buttonFullSpecs")->viewTransparent(), controller.popups().overlayCounter());
 
-    ASSERT_FALSE(controller.schedule->cleanRunning());
+    ASSERT_FALSE(controller.schedule()->cleanRunning());
     {
         controls::ViewTransparent dialog(QRect(0, 0, 1012, 521), &w);
-        EXPECT_TRUE(controller.schedule->cleanRunning());
+        EXPECT_TRUE(controller.schedule()->cleanRunning());
         dialog.postRemovedNotification();
     }
-    EXPECT_FALSE(controller.schedule->cleanRunning());
+    EXPECT_FALSE(controller.schedule()->cleanRunning());
 }
 
 TEST_F(MainWindowTest, WindowStateAfterSetUp) {
