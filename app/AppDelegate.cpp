@@ -69,6 +69,42 @@ std::string userName() {
 // A QColor from the 0..1 components the artwork is specified in.
 QColor rgbF(double r, double g, double b) { return QColor::fromRgbF(float(r), float(g), float(b)); }
 
+// Whether this start was made by the login item.
+bool loginItemMarkSet() {
+    const char* mark = std::getenv(kLaunchedAsLoginItemVariable);
+    return mark && std::string(mark) == "1";
+}
+
+// Whether the scheduler agent started this run for a scheduled scan.
+bool schedulerTagSet(const platform::Authentication& store) {
+    return store.GetValueForTag(kTagFromScheduler) == "YES";
+}
+
+// Whether this start shows the splash: a user's start does.
+bool launchShowsSplash() {
+    return !loginItemMarkSet() && !schedulerTagSet(platform::Authentication());
+}
+
+// A progress text posted from any thread: the handler only reads the note and
+// queues the text; the window is reached on the main thread alone.
+void queueProgressText(AppDelegate* controller, std::weak_ptr<bool> alive,
+                       const platform::Notification& note) {
+    auto it = note.userInfo.find(kProgressStatusKey);
+    if (it == note.userInfo.end()) return;
+    QString text;
+    if (const auto* s = std::any_cast<std::string>(&it->second))
+        text = QString::fromStdString(*s);
+    else if (const auto* q = std::any_cast<QString>(&it->second))
+        text = *q;
+    else if (const auto* c = std::any_cast<const char*>(&it->second))
+        text = QString::fromUtf8(*c);
+    else
+        return;
+    platform::dispatchAsyncMain([controller, alive = std::move(alive), text] {
+        if (!alive.expired()) controller->window()->homeScreens().setProgressText(text);
+    });
+}
+
 }  // namespace
 
 // ---- what exists, and who talks to whom
@@ -918,19 +954,6 @@ void AppDelegate::finishLaunchSetUp() {
     settingsWindow_->setUp();
 }
 
-bool AppDelegate::loginItemMarkSet() {
-    const char* mark = std::getenv(kLaunchedAsLoginItemVariable);
-    return mark && std::string(mark) == "1";
-}
-
-bool AppDelegate::schedulerTagSet(const platform::Authentication& store) {
-    return store.GetValueForTag(kTagFromScheduler) == "YES";
-}
-
-bool AppDelegate::launchShowsSplash() {
-    return !loginItemMarkSet() && !schedulerTagSet(platform::Authentication());
-}
-
 void AppDelegate::presentSplash() {
     SplashWindow& splash = *windowSplashScreen_;
     splash.setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -1057,24 +1080,6 @@ void AppDelegate::setScanTimerAtLogin(std::unique_ptr<platform::Timer> timer) { 
 
 void AppDelegate::callOffLoginScan() {
     if (scanTimerAtLogin_) scanTimerAtLogin_->invalidate();
-}
-
-void AppDelegate::queueProgressText(AppDelegate* controller, std::weak_ptr<bool> alive,
-                                    const platform::Notification& note) {
-    auto it = note.userInfo.find(kProgressStatusKey);
-    if (it == note.userInfo.end()) return;
-    QString text;
-    if (const auto* s = std::any_cast<std::string>(&it->second))
-        text = QString::fromStdString(*s);
-    else if (const auto* q = std::any_cast<QString>(&it->second))
-        text = *q;
-    else if (const auto* c = std::any_cast<const char*>(&it->second))
-        text = QString::fromUtf8(*c);
-    else
-        return;
-    platform::dispatchAsyncMain([controller, alive = std::move(alive), text] {
-        if (!alive.expired()) controller->window()->homeScreens().setProgressText(text);
-    });
 }
 
 // The scheduler agent keeps the schedule while the application is gone. It

@@ -66,11 +66,8 @@ class DiskUsageView;
 class IPhotoPanelView;
 class MainWindow;
 class QuitPrompts;
-class SettingsWindow;
 class SplashWindow;
-class UpdateFlow;
 class UpdatePrompts;
-class WebLinksViews;
 
 // The one controller, set by its construction (and cleared when it goes).
 extern AppDelegate* appController;
@@ -305,11 +302,6 @@ private:
     void callOffLoginScan();
     static void closeSplashScreenAndShowMainWindowThread(AppDelegate* controller, std::weak_ptr<bool> alive,
                                                          std::shared_ptr<const std::atomic<bool>> splashVisible);
-    static void queueProgressText(AppDelegate* controller, std::weak_ptr<bool> alive,
-                                  const platform::Notification& note);
-    static bool loginItemMarkSet();
-    static bool schedulerTagSet(const platform::Authentication& store);
-    static bool launchShowsSplash();
     void presentSplash();
     void waitForSplashPaint();
     void bringMainWindowToFront();
