@@ -116,10 +116,10 @@ AppDelegate::AppDelegate(Start start, fs::path bundle) {
     usageReport_.setSite(platform::kMakerSite);
     usageReport_.setVersion(platform::Bundle(mainBundlePath_).shortVersion());
 
-    // The parts with no window (the tools' cores, the runs, deletion, the
-    // browser cleaners, the cookie lists, the usage report, automation) are
-    // members, made before this body. Then the windows and the parts that
-    // show in them, in the order made.
+    // The tools (their cores and the memory panel), the presets, the runs,
+    // deletion, the browser cleaners, the cookie lists, the usage report and
+    // automation are members, made before this body in that order. Then the
+    // windows and the parts that show in them, in the order made.
     makeWindows(start);
     makeParts();
 
@@ -198,8 +198,8 @@ AppDelegate::~AppDelegate() {
     diskSpaceView_.reset();
     selfDismissAlert_.reset();
     // The members go last: automation, the usage report, the cookie lists,
-    // the runs, the browser cleaners, deletion, the schedule, the tag store
-    // and the presets, and last of all the tools' cores.
+    // the runs, the browser cleaners, deletion, the presets, the tag store
+    // and the schedule, and last of all the tools.
 }
 
 // The splash and the main window. A program start shows the splash while the
