@@ -5,6 +5,10 @@
 // keeps what the framework, the menus, the launch (scheduled, login item or
 // user start) and the other programs of the bundle call.
 //
+// Its constructor is the program's map: what exists, in the order made
+// (members first, then makeWindows and makeParts), and who talks to whom (the
+// connect functions); its destructor says in which order they go.
+//
 // Everything here runs on the main thread unless a thread is named.
 #include <atomic>
 #include <filesystem>
@@ -22,7 +26,10 @@
 #include "Clean.h"
 #include "CookieSettings.h"
 #include "Deletion.h"
+#include "ExtensionsManager.h"
+#include "IPhotoPanel.h"
 #include "LoginItemSetting.h"
+#include "MailCleaner.h"
 #include "Navigation.h"
 #include "NotificationCenter.h"
 #include "Popups.h"
@@ -35,12 +42,17 @@
 #include "RunWorker.h"
 #include "Scan.h"
 #include "Schedule.h"
+#include "SettingsWindow.h"
 #include "SingleInstance.h"
-#include "SystemToolsServices.h"
+#include "SystemMemoryPanel.h"
+#include "SystemTools.h"
 #include "TitledButton.h"
+#include "ToolsPanel.h"
 #include "UpdateCheck.h"
+#include "UpdateFlow.h"
 #include "UsageReport.h"
 #include "WebLinks.h"
+#include "pages/WebLinksViews.h"
 
 class QSystemTrayIcon;
 
@@ -54,11 +66,8 @@ class DiskUsageView;
 class IPhotoPanelView;
 class MainWindow;
 class QuitPrompts;
-class SettingsWindow;
 class SplashWindow;
-class UpdateFlow;
 class UpdatePrompts;
-class WebLinksViews;
 
 // The one controller, set by its construction (and cleared when it goes).
 extern AppDelegate* appController;
@@ -85,9 +94,22 @@ inline constexpr const char* kSystemClockDidChangeNotification = "NSSystemClockD
 // The launch mode chosen at start-up.
 enum class LaunchMode { None, Scheduled, LoginItem, Normal };
 
+// The text styles of the side bar, result screens and panels (filled when
+// the window is set up).
+struct TextStyles {
+    TextAttributes ta16, taRed, taGreen, taBlue, taOrange;
+};
+
 class AppDelegate : public platform::ApplicationDelegate {
-    // The system tools and special cleaners: made first, so they go last.
-    SystemToolsServices tools_;
+    // The system tools (warnings, volumes, memory, startup items) with the
+    // memory panel that shows their memory figures, the Tools page's panel
+    // and the special cleaners: made first, so they go last.
+    SystemTools systemTools_;
+    SystemMemoryPanel memoryPanel_;
+    ToolsPanel toolsPanel_;
+    IPhotoPanel iPhotoPanel_;
+    ExtensionsManager extensionsManager_;
+    MailCleaner mailCleaner_;
 
 public:
     // A program start (SplashFirst) shows the splash before the windows are
@@ -111,19 +133,21 @@ public:
     // The claim on the one running instance, handed over by main: a second
     // start's reopen request comes to the reopen part.
     void setSingleInstance(std::unique_ptr<platform::SingleInstance> instance) {
-        reopen().setSingleInstance(std::move(instance));
+        reopen_->setSingleInstance(std::move(instance));
     }
 
     // Starts a bundle of Contents/MacOS ("Calvesk.app"; no "/" or ".."), with
     // `environment` ("NAME=value") added; a broken bundle is not started. Any thread.
     void LaunchApp(const std::string& name, const std::vector<std::string>& environment = {});
-    // What LaunchApp starts a bundle with (tests record instead).
-    std::function<void(const std::filesystem::path& bundle)> launchApplication;
+    // What LaunchApp starts a bundle with: tests record instead (none: the
+    // workspace starts it).
+    void setLaunchApplication(std::function<void(const std::filesystem::path& bundle)> launch);
     // An image of the bundle's resources by name (a null image when missing).
     const QPixmap& bundleImage(const std::string& name) const;
     // The profiler of the computer description (the bundle's unless a test names
     // one); the description is read on a thread and shown while `alive` lives.
-    std::filesystem::path systemProfilerPath;
+    const std::filesystem::path& systemProfilerPath() const { return systemProfilerPath_; }
+    void setSystemProfilerPath(std::filesystem::path profiler);
     static void showSystemInformation(MainWindow* window, std::weak_ptr<bool> alive,
                                       const std::filesystem::path& profiler);
 
@@ -138,7 +162,7 @@ public:
     // settings' Apply.
     void setSchedule(std::unique_ptr<Schedule> made);
 
-    // ---- the parts (the window's are made with it)
+    // ---- the parts, all made by the constructor
     MainWindow* window() const { return window_.get(); }
     SplashWindow* windowSplashScreen() const { return windowSplashScreen_.get(); }
     Scan& scanPart() { return scan_; }
@@ -150,40 +174,60 @@ public:
     Deletion& deletion() { return deletion_; }
     CookieSettings& cookieSettings() { return cookieSettings_; }
     UsageReport& usageReport() { return usageReport_; }
-    SystemToolsServices& tools() { return tools_; }
-    // The disk space panel's dialogs and its browser's (made with the window).
+    SystemTools& systemTools() { return systemTools_; }
+    SystemMemoryPanel& memoryPanel() { return memoryPanel_; }
+    ToolsPanel& toolsPanel() { return toolsPanel_; }
+    IPhotoPanel& iPhotoPanel() { return iPhotoPanel_; }
+    ExtensionsManager& extensionsManager() { return extensionsManager_; }
+    MailCleaner& mailCleaner() { return mailCleaner_; }
+    // The disk space panel's dialogs and its browser's.
     DiskSpaceView& diskSpaceView() { return *diskSpaceView_; }
     DiskUsageView& diskUsageView() { return *diskUsageView_; }
-    // Made on first use.
-    Navigation& navigation();
-    Popups& popups();
-    QuitFlow& quitFlow();
-    Reopen& reopen();
-    UpdateFlow& updateFlow();
-    WebLinks& webLinks();
-    // The views of those three, made with them.
-    QuitPrompts& quitPrompts();
-    UpdatePrompts& updatePrompts();
-    AboutPanel& aboutPanel();
-    DescriptionsPage& descriptionsPage();
-    SettingsWindow& settingsWindow();
-    // The auto-quit alert, made with the window: Go Ahead quits the browsers,
-    // Cancel skips "Internet Issues".
-    QuitBrowsersAlert& selfDismissAlert();
+    Navigation& navigation() { return *navigation_; }
+    Popups& popups() { return *popups_; }
+    QuitFlow& quitFlow() { return *quitFlow_; }
+    Reopen& reopen() { return *reopen_; }
+    UpdateFlow& updateFlow() { return *updateFlow_; }
+    WebLinks& webLinks() { return *webLinks_; }
+    // The views of the quit flow, the update flow and the web links.
+    QuitPrompts& quitPrompts() { return *quitPrompts_; }
+    UpdatePrompts& updatePrompts() { return *updatePrompts_; }
+    AboutPanel& aboutPanel() { return webLinksViews_->aboutPanel(); }
+    DescriptionsPage& descriptionsPage() { return webLinksViews_->descriptionsPage(); }
+    SettingsWindow& settingsWindow() { return *settingsWindow_; }
+    // The auto-quit alert: Go Ahead quits the browsers, Cancel skips
+    // "Internet Issues".
+    QuitBrowsersAlert& selfDismissAlert() { return *selfDismissAlert_; }
 
     // ---- what the launch keeps
-    std::atomic<bool> launchedAsLoginItem{false};
-    LaunchMode launchMode = LaunchMode::None;
-    std::unique_ptr<platform::Timer> scanTimerAtLogin;
-    std::unique_ptr<Schedule> schedule;
-    std::unique_ptr<platform::Authentication> tagStore;
-    Presets presets;
+    // A start by the login item, until its delayed scan is taken. Tests stand
+    // in for one, and for its wait (or call the wait off).
+    bool launchedAsLoginItem() const { return launchedAsLoginItem_; }
+    void setLaunchedAsLoginItem(bool launched) { launchedAsLoginItem_ = launched; }
+    LaunchMode launchMode() const { return launchMode_; }
+    // The login start's wait for its scan (none before, and once it is taken).
+    platform::Timer* scanTimerAtLogin() const { return scanTimerAtLogin_.get(); }
+    void setScanTimerAtLogin(std::unique_ptr<platform::Timer> timer);
+    // Made by the launch (setSchedule) and the window's set-up (the tag store).
+    Schedule* schedule() const { return schedule_.get(); }
+    platform::Authentication* tagStore() const { return tagStore_.get(); }
+    Presets& presets() { return presets_; }
     // "URLs.dat" as read from the bundle, shared with the checks.
-    std::shared_ptr<UpdateAddresses> dictURLs = std::make_shared<UpdateAddresses>();
-    // Text styles of the side bar, result screens and panels.
-    TextAttributes ta16, taRed, taGreen, taBlue, taOrange;
+    UpdateAddresses& dictURLs() { return *dictURLs_; }
+    const TextStyles& textStyles() const { return textStyles_; }
 
 private:
+    std::function<void(const std::filesystem::path& bundle)> launchApplication_;
+    std::filesystem::path systemProfilerPath_;
+    std::atomic<bool> launchedAsLoginItem_{false};
+    LaunchMode launchMode_ = LaunchMode::None;
+    std::unique_ptr<platform::Timer> scanTimerAtLogin_;
+    std::unique_ptr<Schedule> schedule_;
+    std::unique_ptr<platform::Authentication> tagStore_;
+    Presets presets_;
+    std::shared_ptr<UpdateAddresses> dictURLs_ = std::make_shared<UpdateAddresses>();
+    TextStyles textStyles_;
+
     // Where the program's images are looked up.
     std::filesystem::path imagesFolder() const;
 
@@ -192,30 +236,59 @@ private:
     // several in one process).
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::shared_ptr<RunWorker> runWorker_ = std::make_shared<RunWorker>();
-    // Deletion outlives both runs; its needs read `presets` only when asked.
+    // Deletion outlives both runs; its needs read the presets only when asked.
     Deletion deletion_{deletionNeeds()};
     BrowserCleanerSet cleaners_{cleanerNeeds()};
     Scan scan_{runNeeds(), scanNeeds()};
     Clean clean_{runNeeds(), cleanNeeds()};
-    CookieSettings cookieSettings_{{&presets, &cleaners_.sqlite()}};
+    CookieSettings cookieSettings_{{&presets_, &cleaners_.sqlite()}};
     UsageReport usageReport_{usageReportNeeds()};
     Automation automation_{automationNeeds()};
-    std::unique_ptr<QuitBrowsersAlert> selfDismissAlert_;
 
+    // What exists: the windows, then the parts that show in them.
+    void makeWindows(Start start);
+    void makeParts();
+    // What each part is handed.
     Deletion::Needs deletionNeeds();
+    BrowserCleanerSet::Needs cleanerNeeds();
     Run::Needs runNeeds();
     Scan::Needs scanNeeds();
     Clean::Needs cleanNeeds();
     UsageReport::Needs usageReportNeeds();
     Automation::Needs automationNeeds();
-    BrowserCleanerSet::Needs cleanerNeeds();
-    // The parts made with the window, and who hears of the runs' ends.
-    void makeResults();
-    void makeDisplayParts();
+    Results::Needs resultsNeeds();
+    CategoryAnimations::Needs categoryAnimationsNeeds();
+    Popups::Needs popupsNeeds();
+    QuitFlow::Needs quitFlowNeeds();
+    Reopen::Needs reopenNeeds();
+    WebLinks::Needs webLinksNeeds();
+    WebLinksViews::Needs webLinksViewsNeeds();
+    UpdateFlow::Services updateFlowNeeds();
+    SettingsWindow::Needs settingsWindowNeeds();
+    // Who talks to whom.
+    void connectQuitting();
     void connectRuns();
-    // Who hears what the results part, the main button, the popups, the
-    // reopen part and the usage report tell.
     void connectDisplayParts();
+    void connectLinks();
+    void connectUpdates();
+    void connectSettings();
+    void connectTools();
+    void connectSystemTools();
+    void connectExtensions();
+    void connectIPhoto();
+    void connectMail();
+    void connectToolsPage();
+
+    // Window set-up (awakeFromNib's steps).
+    void openTagStore();
+    void showHeadingTitleAndTray();
+    void loadSettings();
+    void setTextStyles();
+    void applyPictures();
+    void applyFileDeletionOption();
+    void enableOrDisableLoginItem();
+    void syncLoginItemSetting();
+    void loginItemsRemoved();
 
     // The launch steps.
     void handleOpenApplicationEvent();
@@ -227,14 +300,8 @@ private:
     void scanAtLogin(LoginScan when);
     // Any scan calls off the login start's delayed one.
     void callOffLoginScan();
-    void connectScheduleToSettings();
     static void closeSplashScreenAndShowMainWindowThread(AppDelegate* controller, std::weak_ptr<bool> alive,
                                                          std::shared_ptr<const std::atomic<bool>> splashVisible);
-    static void queueProgressText(AppDelegate* controller, std::weak_ptr<bool> alive,
-                                  const platform::Notification& note);
-    static bool loginItemMarkSet();
-    static bool schedulerTagSet(const platform::Authentication& store);
-    static bool launchShowsSplash();
     void presentSplash();
     void waitForSplashPaint();
     void bringMainWindowToFront();
@@ -242,41 +309,27 @@ private:
     QPixmap userImage() const;
     std::filesystem::path profilerProgram() const;
 
-    // Window set-up.
-    void setUpSystemTools();
-    // A tool's view made and wired to its core, the core handed its needs
-    // and connected to the other parts.
-    void setUpIPhotoPanel();
-    void setUpToolsPanel();
-    void applyFileDeletionOption();
-    void enableOrDisableLoginItem();
-    void syncLoginItemSetting();
-    void loginItemsRemoved();
-    void setDatePickerForSchedule();
-    controls::ViewTransparent* viewTransparentDummy() { return popups().overlayCounter(); }
-    AttributedString setAttributes(const QColor& color, const QString& text, double fontSize) {
-        return navigation().setAttributes(color, text, fontSize);
-    }
-
-    // Gone after the window, which may hold one of their dialogs.
+    // The windows and the parts that show in them, in the order made
+    // (makeWindows, makeParts); the destructor lets them go in its own order.
+    std::unique_ptr<SplashWindow> windowSplashScreen_;
+    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<QuitBrowsersAlert> selfDismissAlert_;
+    std::unique_ptr<Results> results_;
+    std::unique_ptr<ProgressDisplay> progressDisplay_;
+    std::unique_ptr<CategoryAnimations> categoryAnimations_;
+    std::unique_ptr<Popups> popups_;
+    std::unique_ptr<QuitFlow> quitFlow_;
+    std::unique_ptr<QuitPrompts> quitPrompts_;
+    std::unique_ptr<Navigation> navigation_;
+    std::unique_ptr<Reopen> reopen_;
+    std::unique_ptr<WebLinks> webLinks_;
+    std::unique_ptr<WebLinksViews> webLinksViews_;
+    std::unique_ptr<UpdateFlow> updateFlow_;
+    std::unique_ptr<UpdatePrompts> updatePrompts_;
+    std::unique_ptr<SettingsWindow> settingsWindow_;
     std::unique_ptr<DiskSpaceView> diskSpaceView_;
     std::unique_ptr<DiskUsageView> diskUsageView_;
     std::unique_ptr<IPhotoPanelView> iPhotoView_;
-    std::unique_ptr<MainWindow> window_;
-    std::unique_ptr<SplashWindow> windowSplashScreen_;
-    std::unique_ptr<QuitFlow> quitFlow_;
-    std::unique_ptr<Reopen> reopen_;
-    std::unique_ptr<UpdateFlow> updateFlow_;
-    std::unique_ptr<WebLinks> webLinks_;
-    std::unique_ptr<QuitPrompts> quitPrompts_;
-    std::unique_ptr<UpdatePrompts> updatePrompts_;
-    std::unique_ptr<WebLinksViews> webLinksViews_;
-    std::unique_ptr<SettingsWindow> settingsWindow_;
-    std::unique_ptr<Navigation> navigation_;
-    std::unique_ptr<Popups> popups_;
-    std::unique_ptr<ProgressDisplay> progressDisplay_;
-    std::unique_ptr<CategoryAnimations> categoryAnimations_;
-    std::unique_ptr<Results> results_;
     // The status-bar item (none where the desktop has no tray).
     std::unique_ptr<QSystemTrayIcon> sbItem;
     bool awake_ = false;

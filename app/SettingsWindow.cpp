@@ -18,6 +18,7 @@
 
 #include "ButtonSettingsSaved.h"
 #include "ButtonSettingsTop.h"
+#include "CookieSettings.h"
 #include "CookieSettingsPage.h"
 #include "Drawing.h"
 #include "Images.h"
@@ -71,14 +72,12 @@ std::optional<std::int64_t> numberShown(const PlistDict& dict, const char* key, 
 
 }  // namespace
 
-SettingsWindow::SettingsWindow(Needs needs) : s_(std::move(needs)) {
-    buildPage();
-    wireControls();
-}
+// The page is the window's own, built as it shows; this part loads and reads it.
+SettingsWindow::SettingsWindow(Needs needs) : s_(std::move(needs)), page_(&s_.window->settingsPage()) {}
 
 SettingsWindow::~SettingsWindow() {
     // The cookie page belongs to the cookie settings, not to this page's view tree.
-    if (s_.cookiePage && s_.cookiePage->parentWidget()) s_.cookiePage->setParent(nullptr);
+    if (cookiePage_ && cookiePage_->parentWidget()) cookiePage_->setParent(nullptr);
     if (viewSettingsSaved && !viewSettingsSaved->parentWidget()) delete viewSettingsSaved;
 }
 
@@ -92,14 +91,19 @@ bool SettingsWindow::workRunning() const {
 
 QWidget* SettingsWindow::savedDialog() const { return viewSettingsSaved; }
 
+void SettingsWindow::setUp() {
+    if (setUp_) return;
+    setUp_ = true;
+    buildPage();
+    wireControls();
+}
+
 void SettingsWindow::buildPage() {
-    // The page is the window's own, built as it shows; this part loads and
-    // reads it.
-    page_ = &s_.window->settingsPage();
     page_->applyLook([this](const char* name) -> const QPixmap& { return image(name); });
-    if (s_.cookiePage) {
-        page_->placeCookieList(s_.cookiePage);
-        s_.cookiePage->setApplyButton(page_->applyButton());
+    if (s_.cookies) {
+        cookiePage_ = s_.cookies->page();
+        page_->placeCookieList(cookiePage_);
+        cookiePage_->setApplyButton(page_->applyButton());
     }
 
     // The settings-saved dialog.
@@ -164,6 +168,7 @@ void SettingsWindow::wireControls() {
 // ---- opening and tabs
 
 void SettingsWindow::buttonSettingsClicked() {
+    setUp();
     if (workRunning()) {
         emit processRunningDialogAsked();
         return;
@@ -255,7 +260,7 @@ void SettingsWindow::loadSettings() {
     // 8. Cookies.
     emit cookiesReloadAsked();
     show(SettingsPage::AutoQuitBrowsers, flagShown(p.dictCookies, kAutoQuitBrowsers, true));
-    if (CookieSettingsPage* cookies = s_.cookiePage) {
+    if (CookieSettingsPage* cookies = cookiePage_) {
         for (browsers::CookieBrowser browser : CookieSettingsPage::kBrowsers) {
             for (browsers::CookieTable table : {browsers::CookieTable::ToDelete, browsers::CookieTable::ToKeep}) {
                 QLineEdit* field = cookies->searchField(browser, table);
@@ -286,7 +291,7 @@ void SettingsWindow::buttonSettingsTabNotificationClicked() { page_->showTab(Set
 
 void SettingsWindow::buttonSettingsTabCookiesClicked() {
     page_->showTab(SettingsPage::CookiesTab);
-    CookieSettingsPage* cookies = s_.cookiePage;
+    CookieSettingsPage* cookies = cookiePage_;
     if (!cookies) return;
     static constexpr const char* kApplications[4] = {"/Applications/Safari.app", "/Applications/Firefox.app",
                                                      "/Applications/Google Chrome.app", "/Applications/Opera.app"};

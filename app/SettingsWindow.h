@@ -45,6 +45,7 @@ namespace ostrelle {
 // The items of the auto-maintenance "after some days" pop-up.
 inline constexpr const char* kOnIdleDaysTitles[4] = {"1 day", "3 days", "7 days", "15 days"};
 
+class CookieSettings;
 class CookieSettingsPage;
 class MainWindow;
 class Presets;
@@ -60,7 +61,9 @@ public:
     struct Needs {
         MainWindow* window = nullptr;
         Presets* presets = nullptr;
-        CookieSettingsPage* cookiePage = nullptr;
+        // The cookie lists, whose page lies on the Cookies tab once this part
+        // has set its page up.
+        CookieSettings* cookies = nullptr;
         // While either runs the page is not opened.
         const ScanFigures* scan = &ScanFigures::none();
         const CleanFigures* clean = &CleanFigures::none();
@@ -72,6 +75,12 @@ public:
     ~SettingsWindow() override;
     SettingsWindow(const SettingsWindow&) = delete;
     SettingsWindow& operator=(const SettingsWindow&) = delete;
+
+    // Sets the page up, once: its pictures, the cookie lists' page on its
+    // Cookies tab, the settings-saved dialog and its controls' actions. The
+    // launch leaves it until after the first paint; opening the page sets it
+    // up first when that comes earlier.
+    void setUp();
 
     // Opening and tabs.
     void buttonSettingsClicked();
@@ -146,6 +155,9 @@ private:
 
     Needs s_;
     SettingsPage* page_ = nullptr;
+    bool setUp_ = false;
+    // The cookie lists' page, placed on the Cookies tab by setUp.
+    CookieSettingsPage* cookiePage_ = nullptr;
     controls::ViewSettingsSaved* viewSettingsSaved = nullptr;
     QLabel* textSettingStatus = nullptr;
     controls::SmallImageButtonLevel2* buttonCloseSettingsSaved = nullptr;

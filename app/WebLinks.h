@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "Clock.h"
-#include "pages/Page.h"
 #include "RunFigures.h"
 #include "UpdateCheck.h"
 
@@ -60,9 +59,6 @@ public:
         const ScanFigures* scan = &ScanFigures::none();
         const CleanFigures* clean = &CleanFigures::none();
     };
-
-    // The descriptions' page among the window's pages.
-    static constexpr Page kDescriptionsPage = Page::Descriptions;
 
     explicit WebLinks(Needs needs);
     ~WebLinks() override;

@@ -100,6 +100,10 @@ void SystemTools::populateWarnings() {
     }
 }
 
+void SystemTools::populateWarningsOnce() {
+    if (arrayWarnings.empty()) populateWarnings();
+}
+
 void SystemTools::reloadTableViewWarnings() { warningsModel_->reloadData(); }
 
 void SystemTools::reloadTableViewStartupIssues() { startupItemsModel_->reloadData(); }

@@ -77,6 +77,8 @@ public:
     // ---- warnings
     // Appends the five entries (all figures 0), each naming its icon.
     void populateWarnings();
+    // The same, unless the list holds them already (a scan's start).
+    void populateWarningsOnce();
     // Starts a refresh on its own thread and returns at once. A refresh asked
     // for while one runs starts after it; the running flag clears when the
     // last one asked for has written its figures.
@@ -105,7 +107,7 @@ public:
 
     // ---- disk space and the disk-usage browser
     void showSystemSpace();
-    // Made by connect(); null before.
+    // Made by setUp(); null before.
     DiskSpacePanel* spacePanel() const { return spacePanel_.get(); }
 
     // ---- memory

@@ -3,9 +3,9 @@
 #include <QLabel>
 
 #include "ButtonSiteLink.h"
+#include "ContentSize.h"
 #include "Drawing.h"
 #include "HoverButtonSettingsApply.h"
-#include "MainWindow.h"
 #include "SmallImageButton.h"
 #include "ViewAboutPanel.h"
 #include "WindowDialogs.h"
@@ -21,7 +21,7 @@ const QPixmap* usableAboutImage(const QPixmap* image) { return image && !image->
 AboutPanel::AboutPanel(const QPixmap* closeNormal, const QPixmap* closeHover, QObject* parent) : QObject(parent) {
     auto* about = new controls::ViewAboutPanel;
     about->setObjectName(QStringLiteral("viewAboutPanel"));
-    about->setGeometry(controls::qtFrameFromCocoa(QRect(193, 82, 625, 357), MainWindow::kContentHeight));
+    about->setGeometry(controls::qtFrameFromCocoa(QRect(193, 82, 625, 357), kContentHeight));
     auto* name = new QLabel(QStringLiteral("Ostrelle"), about);
     name->setFont(controls::systemFont(24, true));
     name->setGeometry(40, 60, 545, 40);

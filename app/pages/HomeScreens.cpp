@@ -127,8 +127,9 @@ void HomeScreens::setOverlayCounter(controls::ViewTransparent* overlay) {
 void HomeScreens::setProgressText(const QString& path) { progressTextParth_->setText(path); }
 QString HomeScreens::progressText() const { return progressTextParth_->text(); }
 
-void HomeScreens::follow(BrowserCleanerSet& cleaners) {
-    connect(&cleaners, &BrowserCleanerSet::pathShown, this, &HomeScreens::setProgressText, Qt::QueuedConnection);
+void connectView(BrowserCleanerSet& cleaners, HomeScreens& home) {
+    QObject::connect(&cleaners, &BrowserCleanerSet::pathShown, &home, &HomeScreens::setProgressText,
+                     Qt::QueuedConnection);
 }
 
 // ---- the clean's box

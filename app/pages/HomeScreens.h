@@ -69,9 +69,6 @@ public:
 
     // ---- the path a run looks at
     void setProgressText(const QString& path);
-    // Shows the path a browser cleaner tells while no run watches it, as it
-    // comes (the cleaners tell it from the worker).
-    void follow(BrowserCleanerSet& cleaners);
     QString progressText() const;
 
     // ---- the clean's box over the result area
@@ -113,5 +110,9 @@ private:
 
     void buildCleanBox();
 };
+
+// The path a browser cleaner tells while no run watches it, shown by the
+// home screens as it comes (the cleaners tell it from the worker).
+void connectView(BrowserCleanerSet& cleaners, HomeScreens& home);
 
 }  // namespace ostrelle

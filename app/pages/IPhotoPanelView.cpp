@@ -5,7 +5,10 @@
 
 namespace ostrelle {
 
-IPhotoPanelView::IPhotoPanelView(IPhotoPanel& photos, Pages pages) : window_(pages.window) {
+IPhotoPanelView::IPhotoPanelView(Pages pages) : pages_(std::move(pages)) {}
+
+void connectView(IPhotoPanel& photos, IPhotoPanelView& view) {
+    const IPhotoPanelView::Pages& pages = view.pages_;
     IPhotoPanel* panel = &photos;
     IPhotoLibraryPage* library = pages.library;
     IPhotoResultsPage* results = pages.results;
@@ -46,12 +49,12 @@ platform::OpenPanelSpec IPhotoPanelView::openPanelSpec(const IPhotoLibraryChoose
 }
 
 void IPhotoPanelView::showAlert(const std::string& title, const std::string& informativeText) {
-    platform::Alerts::runModal(alertSpec(title, informativeText), window_);
+    platform::Alerts::runModal(alertSpec(title, informativeText), pages_.window);
 }
 
 void IPhotoPanelView::chooseLibrary(const IPhotoLibraryChooser& chooser,
                                     std::function<void(std::vector<std::filesystem::path>)> done) {
-    platform::Alerts::beginOpenPanelSheet(openPanelSpec(chooser), window_, std::move(done));
+    platform::Alerts::beginOpenPanelSheet(openPanelSpec(chooser), pages_.window, std::move(done));
 }
 
 }  // namespace ostrelle

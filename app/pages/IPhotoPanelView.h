@@ -1,8 +1,9 @@
 #pragma once
 // The iPhoto cleaner as the main window shows it: its library and results
-// pages and its button on the Tools page follow what the cleaner tells and
-// hand it what the user asks, and its alerts and library chooser show over
-// the window. Made once the pages exist; main thread only.
+// pages and its button on the Tools page, which connectView has follow what
+// the cleaner tells and hand it what the user asks, and its alerts and
+// library chooser, which show over the window (the cleaner is handed this
+// view as its prompts). Made once the pages exist; main thread only.
 #include <filesystem>
 
 #include "Alerts.h"
@@ -30,9 +31,7 @@ public:
         std::filesystem::path imagesFolder;
     };
 
-    // Wires `photos` to the pages; the cleaner is handed this view as its
-    // prompts with the rest of its context.
-    IPhotoPanelView(IPhotoPanel& photos, Pages pages);
+    explicit IPhotoPanelView(Pages pages);
     IPhotoPanelView(const IPhotoPanelView&) = delete;
     IPhotoPanelView& operator=(const IPhotoPanelView&) = delete;
 
@@ -44,7 +43,11 @@ public:
     static platform::OpenPanelSpec openPanelSpec(const IPhotoLibraryChooser& chooser);
 
 private:
-    QWidget* window_ = nullptr;
+    friend void connectView(IPhotoPanel& photos, IPhotoPanelView& view);
+    const Pages pages_;
 };
+
+// The cleaner's states shown by the view's pages, their clicks told to it.
+void connectView(IPhotoPanel& photos, IPhotoPanelView& view);
 
 }  // namespace ostrelle

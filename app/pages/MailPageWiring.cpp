@@ -7,7 +7,7 @@
 
 namespace ostrelle {
 
-void connectView(MailCleaner& cleaner, MailPage& page, MailPageNeeds needs) {
+void connectView(MailCleaner& cleaner, MailPage& page) {
     MailCleaner* c = &cleaner;
     MailPage* p = &page;
     const MailModels models = makeMailModels(cleaner);
@@ -25,12 +25,8 @@ void connectView(MailCleaner& cleaner, MailPage& page, MailPageNeeds needs) {
     QObject::connect(p, &MailPage::rowButtonClicked, c, &MailCleaner::itemsRowButtonClicked);
     QObject::connect(p, &MailPage::cleanClicked, c, &MailCleaner::cleanSelectedMail);
     QObject::connect(p, &MailPage::backClicked, c, &MailCleaner::backFromMail);
-    if (needs.showMailPage) QObject::connect(c, &MailCleaner::pageAsked, c, needs.showMailPage);
-    if (needs.showToolsPage) QObject::connect(c, &MailCleaner::toolsPageAsked, c, needs.showToolsPage);
-    if (needs.reveal) QObject::connect(c, &MailCleaner::revealAsked, c, needs.reveal);
     // The path is an argument to the opening program, never a command line.
     QObject::connect(c, &MailCleaner::openAsked, c, [](const std::string& path) { platform::Workspace::openFile(path); });
-    cleaner.setUp(needs.deletion);
 }
 
 }  // namespace ostrelle

@@ -2,9 +2,9 @@
 
 #include <QLabel>
 
+#include "ContentSize.h"
 #include "Drawing.h"
 #include "HoverButtonSettingsApply.h"
-#include "MainWindow.h"
 #include "QuitFlow.h"
 #include "ViewSettingsSaved.h"
 #include "WindowDialogs.h"
@@ -48,7 +48,7 @@ QuitPrompts::QuitPrompts(QObject* parent) : QObject(parent) {
         // message, and the exit and stay buttons.
         auto* view = new controls::ViewSettingsSaved;
         view->setObjectName(QString::fromLatin1(text.viewName));
-        view->setGeometry(controls::qtFrameFromCocoa(QRect(296, 155, 420, 210), MainWindow::kContentHeight));
+        view->setGeometry(controls::qtFrameFromCocoa(QRect(296, 155, 420, 210), kContentHeight));
         auto* message = new QLabel(QString::fromUtf8(text.message), view);
         message->setGeometry(24, 40, view->width() - 48, 90);
         message->setAlignment(Qt::AlignCenter);
@@ -73,13 +73,6 @@ QuitPrompts::~QuitPrompts() {
 
 void QuitPrompts::setDialogs(controls::WindowDialogs* dialogs) { dialogs_ = dialogs; }
 
-void QuitPrompts::follow(QuitFlow& flow) {
-    QObject::connect(&flow, &QuitFlow::promptShown, this, &QuitPrompts::show);
-    QObject::connect(&flow, &QuitFlow::promptRemoved, this, &QuitPrompts::remove);
-    QObject::connect(this, &QuitPrompts::exitClicked, &flow, &QuitFlow::exitClicked);
-    QObject::connect(this, &QuitPrompts::stayClicked, &flow, &QuitFlow::stayClicked);
-}
-
 bool QuitPrompts::isShown(QuitPrompt prompt) const {
     const QWidget* view = prompts_[promptIndex(prompt)].view;
     return view && view->parentWidget();
@@ -96,6 +89,13 @@ void QuitPrompts::show(QuitPrompt prompt) {
 void QuitPrompts::remove(QuitPrompt prompt) {
     if (!isShown(prompt) || !dialogs_) return;
     dialogs_->removeOverlayDialog(prompts_[promptIndex(prompt)].view);
+}
+
+void connectView(QuitFlow& flow, QuitPrompts& prompts) {
+    QObject::connect(&flow, &QuitFlow::promptShown, &prompts, &QuitPrompts::show);
+    QObject::connect(&flow, &QuitFlow::promptRemoved, &prompts, &QuitPrompts::remove);
+    QObject::connect(&prompts, &QuitPrompts::exitClicked, &flow, &QuitFlow::exitClicked);
+    QObject::connect(&prompts, &QuitPrompts::stayClicked, &flow, &QuitFlow::stayClicked);
 }
 
 }  // namespace ostrelle

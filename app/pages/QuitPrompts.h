@@ -32,9 +32,6 @@ public:
 
     // The window's in-window dialogs, which show the views and take them off.
     void setDialogs(controls::WindowDialogs* dialogs);
-    // Shows and takes off the prompts `flow` asks for, and tells it which
-    // button was clicked.
-    void follow(QuitFlow& flow);
     // Whether the prompt lies on an overlay now.
     bool isShown(ostrelle::QuitPrompt prompt) const;
     // The prompt's own view: its buttons are named after what they do
@@ -62,5 +59,9 @@ private:
     std::array<Parts, 2> prompts_;
     controls::WindowDialogs* dialogs_ = nullptr;
 };
+
+// The prompts `flow` asks for shown and taken off, and the button clicked
+// told to it.
+void connectView(QuitFlow& flow, QuitPrompts& prompts);
 
 }  // namespace ostrelle

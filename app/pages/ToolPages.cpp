@@ -285,27 +285,6 @@ ToolsPage::ToolsPage(MainPageTabView& pages) {
 
 QPoint ToolsPage::windowCentre() const { return window()->frameGeometry().center(); }
 
-void ToolsPage::follow(ToolsPanel& panel) {
-    panel.watchPage({[page = QPointer<ToolsPage>(this)] { return page && page->widget()->isVisible(); },
-                     [page = QPointer<ToolsPage>(this)]() -> std::optional<QPoint> {
-                         if (!page) return std::nullopt;
-                         return page->windowCentre();
-                     }});
-    connect(this, &ToolsPage::toolOpenClicked, &panel, &ToolsPanel::ButtonToolOpenClicked);
-    connect(&panel, &ToolsPanel::usedTimeChanged, this, &ToolsPage::showUsedTime);
-}
-
-void ToolsPage::follow(SystemTools& tools) {
-    connect(&tools, &SystemTools::memoryStatusChanged, this,
-            [this](const QString& text) { setToolStatus(ToolsPanel::kMemory, text); });
-}
-
-void ToolsPage::follow(DiskSpacePanel& panel) {
-    connect(&panel, &DiskSpacePanel::statusTextChanged, this,
-            [this](const QString& text) { setToolStatus(ToolsPanel::kDiskSpace, text); });
-    setToolStatus(ToolsPanel::kDiskSpace, panel.statusText());
-}
-
 void ToolsPage::showUsedTime(int tag, const QString& text) {
     if (tag < 1 || tag > ToolsPanel::kButtonCount) return;
     if (QLabel* field = usedTimes_[size_t(tag - 1)]) field->setText(text);
@@ -317,6 +296,27 @@ void ToolsPage::setToolStatus(int tag, const QString& text) {
 }
 
 void ToolsPage::scrollToTop() { verticalScrollBar()->setValue(verticalScrollBar()->minimum()); }
+
+void connectView(ToolsPanel& panel, ToolsPage& page) {
+    panel.watchPage({[shown = QPointer<ToolsPage>(&page)] { return shown && shown->widget()->isVisible(); },
+                     [shown = QPointer<ToolsPage>(&page)]() -> std::optional<QPoint> {
+                         if (!shown) return std::nullopt;
+                         return shown->windowCentre();
+                     }});
+    QObject::connect(&page, &ToolsPage::toolOpenClicked, &panel, &ToolsPanel::ButtonToolOpenClicked);
+    QObject::connect(&panel, &ToolsPanel::usedTimeChanged, &page, &ToolsPage::showUsedTime);
+}
+
+void connectView(SystemTools& tools, ToolsPage& page) {
+    QObject::connect(&tools, &SystemTools::memoryStatusChanged, &page,
+                     [&page](const QString& text) { page.setToolStatus(ToolsPanel::kMemory, text); });
+}
+
+void connectView(DiskSpacePanel& panel, ToolsPage& page) {
+    QObject::connect(&panel, &DiskSpacePanel::statusTextChanged, &page,
+                     [&page](const QString& text) { page.setToolStatus(ToolsPanel::kDiskSpace, text); });
+    page.setToolStatus(ToolsPanel::kDiskSpace, panel.statusText());
+}
 
 void ToolsPage::setIPhotoSubtitle(const std::optional<std::string>& subtitle) {
     QString title = QStringLiteral("iPhoto Cleanup");
@@ -411,10 +411,6 @@ ExtensionsPage::~ExtensionsPage() {
 
 void ExtensionsPage::retitleCleanButton() { setWhiteTitle(buttonEraseExt, "           Clean", 16); }
 
-void ExtensionsPage::follow(ToolsPanel& panel) {
-    connect(&panel, &ToolsPanel::extensionsCleanTitleAsked, this, &ExtensionsPage::retitleCleanButton);
-}
-
 void ExtensionsPage::setModels(QAbstractItemModel* kinds, QAbstractItemModel* addOns) {
     for (auto [table, model] : {std::pair{tableViewExtMainList, kinds}, {tableViewExtSubList, addOns}}) {
         table->setModel(model);
@@ -500,6 +496,10 @@ void connectView(ExtensionsManager& manager, ExtensionsPage& page, const std::fi
                      &ExtensionsManager::extMainListPopUpButtonClicked);
     QObject::connect(&page, &ExtensionsPage::subSortChosen, &manager, &ExtensionsManager::extSubListPopUpButtonClicked);
     QObject::connect(&page, &ExtensionsPage::cleanClicked, &manager, &ExtensionsManager::buttonExtCleanClicked);
+}
+
+void connectView(ToolsPanel& panel, ExtensionsPage& page) {
+    QObject::connect(&panel, &ToolsPanel::extensionsCleanTitleAsked, &page, &ExtensionsPage::retitleCleanButton);
 }
 
 // ---- IPhotoLibraryPage

@@ -128,13 +128,6 @@ class ToolsPage : public QScrollArea {
 public:
     explicit ToolsPage(MainPageTabView& pages);
 
-    // Shows the last-used texts `panel` tells, asks it to open a tile's
-    // tool, and lets it follow whether this page is shown.
-    void follow(ToolsPanel& panel);
-    // The memory and disk space tiles show the used percentage their
-    // panels tell.
-    void follow(SystemTools& tools);
-    void follow(DiskSpacePanel& panel);
     void scrollToTop();
     // The iPhoto Cleanup button's second line, under its title.
     void setIPhotoSubtitle(const std::optional<std::string>& subtitle);
@@ -163,6 +156,13 @@ private:
     std::array<QLabel*, 12> statuses_{};
 };
 
+// The last-used texts `panel` tells shown by `page`, a tile's open button
+// told to it, and whether the page is shown followed by it.
+void connectView(ToolsPanel& panel, ToolsPage& page);
+// The memory and disk space tiles show the used percentage their cores tell.
+void connectView(SystemTools& tools, ToolsPage& page);
+void connectView(DiskSpacePanel& panel, ToolsPage& page);
+
 class ExtensionsPage : public QWidget {
     Q_OBJECT
 public:
@@ -171,8 +171,6 @@ public:
 
     // The Clean button's own title again.
     void retitleCleanButton();
-    // Takes its Clean button's title back when the Tools panel asks.
-    void follow(ToolsPanel& panel);
     // The two add-on lists, whose clicks outside their rows the navigation watches.
     std::array<QTableView*, 2> lists() const { return {tableViewExtMainList, tableViewExtSubList}; }
     // The kinds and add-ons lists' models (kept by their owner).
@@ -226,6 +224,8 @@ private:
 // The manager's lists (their kinds' pictures found in `imagesFolder`), boxes
 // and kind shown by `page`, and its clicks and choices told to `manager`.
 void connectView(ExtensionsManager& manager, ExtensionsPage& page, const std::filesystem::path& imagesFolder);
+// The page's Clean button takes its title back when the Tools panel asks.
+void connectView(ToolsPanel& panel, ExtensionsPage& page);
 
 // The iPhoto cleaner's library page: shows the library and the result box
 // the cleaner tells and tells what the user asks of it.

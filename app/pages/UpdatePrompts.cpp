@@ -3,9 +3,9 @@
 #include <QLabel>
 #include <QTextEdit>
 
+#include "ContentSize.h"
 #include "Drawing.h"
 #include "HoverButtonSettingsApply.h"
-#include "MainWindow.h"
 #include "SmallImageButton.h"
 #include "UpdateFlow.h"
 #include "ViewSettingsSaved.h"
@@ -42,7 +42,7 @@ UpdatePrompts::UpdatePrompts(const QPixmap* closeNormal, const QPixmap* closeHov
     : QObject(parent) {
     auto* update = new controls::ViewSettingsSaved;
     update->setObjectName(QStringLiteral("viewUpdatePrompt"));
-    update->setGeometry(controls::qtFrameFromCocoa(QRect(213, 55, 585, 420), MainWindow::kContentHeight));
+    update->setGeometry(controls::qtFrameFromCocoa(QRect(213, 55, 585, 420), kContentHeight));
     versionInfo_ = new QLabel(update);
     versionInfo_->setObjectName(QStringLiteral("textFieldVersionInfo"));
     versionInfo_->setGeometry(30, 36, 525, 30);
@@ -57,7 +57,7 @@ UpdatePrompts::UpdatePrompts(const QPixmap* closeNormal, const QPixmap* closeHov
 
     auto* noUpdate = new controls::ViewSettingsSaved;
     noUpdate->setObjectName(QStringLiteral("viewNoUpdatePrompt"));
-    noUpdate->setGeometry(controls::qtFrameFromCocoa(QRect(266, 173, 480, 174), MainWindow::kContentHeight));
+    noUpdate->setGeometry(controls::qtFrameFromCocoa(QRect(266, 173, 480, 174), kContentHeight));
     noUpdateText_ = new QLabel(QString::fromUtf8(kNoUpdatePromptInitialText), noUpdate);
     noUpdateText_->setObjectName(QStringLiteral("textFieldNoUpdatePrompt"));
     noUpdateText_->setGeometry(30, 30, 420, 80);
@@ -110,10 +110,9 @@ void UpdatePrompts::showOffer(const QString& versionInfo, const QString& release
 
 void UpdatePrompts::showNoUpdateText(const QString& text) { noUpdateText_->setText(text); }
 
-void connectView(UpdateFlow& flow, UpdatePrompts& prompts, UpdatePromptsNeeds needs) {
+void connectView(UpdateFlow& flow, UpdatePrompts& prompts) {
     UpdateFlow* f = &flow;
     UpdatePrompts* p = &prompts;
-    p->setDialogs(needs.dialogs);
     QObject::connect(f, &UpdateFlow::promptShown, p, &UpdatePrompts::show);
     QObject::connect(f, &UpdateFlow::promptRemoved, p, &UpdatePrompts::remove);
     QObject::connect(f, &UpdateFlow::offerTextsChanged, p, &UpdatePrompts::showOffer);
@@ -123,9 +122,6 @@ void connectView(UpdateFlow& flow, UpdatePrompts& prompts, UpdatePromptsNeeds ne
     QObject::connect(p, &UpdatePrompts::closeClicked, f, &UpdateFlow::buttonUpdatePromptCloseClicked);
     QObject::connect(p, &UpdatePrompts::noUpdateOkClicked, f, &UpdateFlow::buttonNoUpdatePromptOkClicked);
     QObject::connect(p, &UpdatePrompts::noUpdateCloseClicked, f, &UpdateFlow::buttonNoUpdatePromptCloseClicked);
-    if (needs.showProcessRunningDialog)
-        QObject::connect(f, &UpdateFlow::processRunningDialogAsked, f, needs.showProcessRunningDialog);
-    if (needs.showMainWindow) QObject::connect(f, &UpdateFlow::mainWindowAsked, f, needs.showMainWindow);
 }
 
 }  // namespace ostrelle

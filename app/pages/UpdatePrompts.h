@@ -8,7 +8,6 @@
 #include <QObject>
 #include <QPointer>
 
-#include <functional>
 #include <vector>
 
 #include "UpdatePrompt.h"
@@ -76,16 +75,8 @@ private:
     controls::WindowDialogs* dialogs_ = nullptr;
 };
 
-struct UpdatePromptsNeeds {
-    // The window's in-window dialogs the prompts lie on.
-    controls::WindowDialogs* dialogs = nullptr;
-    // The flow asks for the process-running dialog and the main window.
-    std::function<void()> showProcessRunningDialog;
-    std::function<void()> showMainWindow;
-};
-
 // The update flow and its prompts, wired to each other: the prompts show
 // what the flow tells and tell it their clicks.
-void connectView(UpdateFlow& flow, UpdatePrompts& prompts, UpdatePromptsNeeds needs);
+void connectView(UpdateFlow& flow, UpdatePrompts& prompts);
 
 }  // namespace ostrelle

@@ -9,27 +9,34 @@
 
 namespace ostrelle {
 
-WebLinksViews::WebLinksViews(WebLinks& links, Needs needs)
+WebLinksViews::WebLinksViews(Needs needs)
     : aboutPanel_(std::make_unique<AboutPanel>(needs.closeNormal, needs.closePressed)),
-      descriptionsPage_(new DescriptionsPage(needs.descriptionNotChosen, needs.descriptionChosen)) {
+      descriptionsPage_(new DescriptionsPage(needs.descriptionNotChosen, needs.descriptionChosen)),
+      pages_(needs.pages),
+      sideBar_(needs.sideBar) {
+    aboutPanel_->setDialogs(needs.dialogs);
+    // The category descriptions are a page of their own, reached from the help menu.
+    pages_->addPage(Page::Descriptions, descriptionsPage_);
+}
+
+WebLinksViews::~WebLinksViews() = default;
+
+void connectView(WebLinks& links, WebLinksViews& views) {
     WebLinks* web = &links;
-    AboutPanel* about = aboutPanel_.get();
-    DescriptionsPage* descriptions = descriptionsPage_;
-    about->setDialogs(needs.dialogs);
+    AboutPanel* about = views.aboutPanel_.get();
+    DescriptionsPage* descriptions = views.descriptionsPage_;
     QObject::connect(web, &WebLinks::aboutPanelShown, about, &AboutPanel::show);
     QObject::connect(web, &WebLinks::aboutPanelRemoved, about, &AboutPanel::remove);
     QObject::connect(about, &AboutPanel::closeClicked, web, &WebLinks::buttonAboutPanelCloseClicked);
     QObject::connect(about, &AboutPanel::okClicked, web, &WebLinks::buttonAboutPanelOKClicked);
     QObject::connect(about, &AboutPanel::siteLinkClicked, web, &WebLinks::buttonSiteLinkClicked);
-    // The category descriptions are a page of their own, reached from the help menu.
-    MainPageTabView* pages = needs.pages;
-    pages->addPage(WebLinks::kDescriptionsPage, descriptions);
+    MainPageTabView* pages = views.pages_;
     QObject::connect(descriptions, &DescriptionsPage::categoryClicked, web, &WebLinks::descriptionButtonClicked);
     QObject::connect(web, &WebLinks::categoryChosen, descriptions, &DescriptionsPage::showCategory);
     QObject::connect(web, &WebLinks::descriptionsPageAsked, pages,
-                     [pages] { pages->selectTabViewItemWithIdentifier(WebLinks::kDescriptionsPage); });
+                     [pages] { pages->selectTabViewItemWithIdentifier(Page::Descriptions); });
     // The side bar's help button, its menu and the social buttons.
-    SideBar* bar = needs.sideBar;
+    SideBar* bar = views.sideBar_;
     QObject::connect(bar, &SideBar::helpClicked, web, &WebLinks::buttonHelpClicked);
     QObject::connect(bar, &SideBar::googlePlusClicked, web, &WebLinks::buttonGooglePlusClicked);
     QObject::connect(bar, &SideBar::twitterClicked, web, &WebLinks::buttonTwitterClicked);
@@ -47,7 +54,5 @@ WebLinksViews::WebLinksViews(WebLinks& links, Needs needs)
     QObject::connect(bar->addHelpMenuItem(QStringLiteral("About Ostrelle")), &QAction::triggered, web,
                      &WebLinks::displayAboutPanel);
 }
-
-WebLinksViews::~WebLinksViews() = default;
 
 }  // namespace ostrelle

@@ -1,8 +1,8 @@
 #pragma once
 // What the web links show: the about panel on the popups' overlays, the
 // category descriptions page among the window's pages, and the side bar's
-// help button, help menu and social buttons. Made with the web links, which
-// it wires to them; main thread only.
+// help button, help menu and social buttons, which connectView wires to the
+// web links. Main thread only.
 #include <memory>
 
 #include "PageTabView.h"
@@ -35,7 +35,7 @@ public:
         const QPixmap* descriptionChosen = nullptr;
     };
 
-    WebLinksViews(WebLinks& links, Needs needs);
+    explicit WebLinksViews(Needs needs);
     ~WebLinksViews();
     WebLinksViews(const WebLinksViews&) = delete;
     WebLinksViews& operator=(const WebLinksViews&) = delete;
@@ -44,9 +44,16 @@ public:
     DescriptionsPage& descriptionsPage() const { return *descriptionsPage_; }
 
 private:
+    friend void connectView(WebLinks& links, WebLinksViews& views);
     const std::unique_ptr<AboutPanel> aboutPanel_;
     // Kept by the window's pages.
     DescriptionsPage* const descriptionsPage_;
+    MainPageTabView* const pages_;
+    SideBar* const sideBar_;
 };
+
+// The about panel, the descriptions page and the side bar's help show what
+// `links` tells, and tell it what the user asks; the help menu is made here.
+void connectView(WebLinks& links, WebLinksViews& views);
 
 }  // namespace ostrelle

@@ -86,8 +86,8 @@ protected:
         // The tree a scan left: every root and leaf unmarked and empty, then
         // the counts of the fixture.
         engine::populateArrayScanResults(ostrelle::TreeProbe::nodes(controller_.scanPart().tree()), browsers::browserLeafShapes(),
-                                         controller_.presets.dictAutoM,
-                                         controller_.presets.dictAutoMTemp, [](const PlistValue&) {});
+                                         controller_.presets().dictAutoM,
+                                         controller_.presets().dictAutoMTemp, [](const PlistValue&) {});
         ASSERT_EQ(tree().size(), 5u);
         for (PlistValue& root : tree()) {
             set(root, 0, 0, 0);
@@ -195,7 +195,7 @@ TEST_F(CleanDriverTest, TrashThatCouldNotBeErasedIsNotCountedAsCleaned) {
         ssize_t write(int, const std::uint8_t*, std::size_t, off_t) override { return -1; }
         int flush(int) override { return 0; }
     } failing;
-    controller_.presets.dictGeneral[ostrelle::kFileDeletionOption] = PlistValue(0);
+    controller_.presets().dictGeneral[ostrelle::kFileDeletionOption] = PlistValue(0);
     controller_.deletion().fileDeleter().setWriter(&failing);
     controller_.cleanPart().clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
     ASSERT_TRUE(cleanEnded());
@@ -473,7 +473,7 @@ TEST_F(CleanDriverTest, AStopPartWayThroughACategoryShowsWhatItCleaned) {
 
     QLabel* internet = testenv::child<QLabel>(window(), "textFieldCountInternetIssues");
     EXPECT_EQ(internet->text(), "4 Cleaned");
-    EXPECT_EQ(internet->palette().color(QPalette::WindowText), *controller_.taOrange.foreground);
+    EXPECT_EQ(internet->palette().color(QPalette::WindowText), *controller_.textStyles().taOrange.foreground);
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountJunkFiles")->text(), "Cleaned");
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountTrashFiles")->text(), "Skipped");
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldScanResultHeader")->text(), "Cleaning Interrupted");
@@ -505,8 +505,8 @@ TEST_F(CleanDriverTest, EveryCategoryMarkedWithARunningBrowserCleansEverythingIn
         testenv::writeFile(trash() / "x", "x");
         tree().clear();
         engine::populateArrayScanResults(ostrelle::TreeProbe::nodes(controller_.scanPart().tree()), browsers::browserLeafShapes(),
-                                         controller_.presets.dictAutoM,
-                                         controller_.presets.dictAutoMTemp, [](const PlistValue&) {});
+                                         controller_.presets().dictAutoM,
+                                         controller_.presets().dictAutoMTemp, [](const PlistValue&) {});
         // Every leaf holds one item of 10 bytes; the roots without leaves
         // hold a few of their own.
         std::uint64_t found = 0, bytes = 0;
@@ -743,8 +743,8 @@ TEST(CleanDriverTeardown, ControllerGoingMidCleanStopsTheThreadFirst) {
         AppDelegate controller;
         controller.awakeFromNib();
         engine::populateArrayScanResults(ostrelle::TreeProbe::nodes(controller.scanPart().tree()), browsers::browserLeafShapes(),
-                                         controller.presets.dictAutoM,
-                                         controller.presets.dictAutoMTemp, [](const PlistValue&) {});
+                                         controller.presets().dictAutoM,
+                                         controller.presets().dictAutoMTemp, [](const PlistValue&) {});
         controller.cleanPart().clean(nullptr);
         controller.cleanPart().pause();
         pumpUntil([] { return false; }, 0.02);

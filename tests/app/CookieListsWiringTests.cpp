@@ -86,7 +86,7 @@ TEST(CookieListsWiring, StartUpBuildsTheDeleteListsAndKeepingMovesADomain) {
     EXPECT_TRUE(controller.cookieSettings().disAllowedListContains(CookieBrowser::Chrome, "b.example.com"));
     EXPECT_FALSE(controller.cookieSettings().allowedListContains(CookieBrowser::Chrome, "b.example.com"));
     // The lists are the live preset's, and the refresh wrote that preset.
-    EXPECT_TRUE(controller.presets.dictCookies.at(browsers::CookieLists::disallowedKey(CookieBrowser::Chrome)).array());
+    EXPECT_TRUE(controller.presets().dictCookies.at(browsers::CookieLists::disallowedKey(CookieBrowser::Chrome)).array());
     EXPECT_EQ(storedChromeDeleteList(), expected);
     // The other browsers have no store here: their lists stay empty.
     for (CookieBrowser b : {CookieBrowser::Safari, CookieBrowser::Firefox, CookieBrowser::Opera})

@@ -116,9 +116,9 @@ TEST_F(CookiePage, SendingTheSelectionMovesItUnderBothFiltersAndTracksTheApplyBu
     platform::PlistDict description{{engine::scanitem::kDescription, "Junk Files"}};
     platform::PlistDict junk{{engine::scanitem::kDescriptionDictionary, description},
                              {engine::scanitem::kMarkScheduleItem, 1}};
-    controller.presets.dictAutoM[engine::kItemsToClean] = platform::PlistArray{junk};
-    controller.presets.dictAutoMTemp = controller.presets.dictAutoM;
-    ASSERT_TRUE(controller.presets.matchedPrefs());
+    controller.presets().dictAutoM[engine::kItemsToClean] = platform::PlistArray{junk};
+    controller.presets().dictAutoMTemp = controller.presets().dictAutoM;
+    ASSERT_TRUE(controller.presets().matchedPrefs());
 
     // Rows of the filtered table, not of the whole list, are what moves.
     selectRows(del, {0, 2});

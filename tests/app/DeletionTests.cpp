@@ -50,7 +50,7 @@ protected:
     }
     void TearDown() override { controller.deletion().fileDeleter().setWriter(nullptr); }
 
-    void setOption(int option) { controller.presets.dictGeneral[ostrelle::kFileDeletionOption] = option; }
+    void setOption(int option) { controller.presets().dictGeneral[ostrelle::kFileDeletionOption] = option; }
 
     ostrelle::AppDelegate controller;
     RecordingWriter writer;
@@ -118,17 +118,17 @@ TEST_F(ControllerDeletion, UnreadableDeletionOptionReadsAsMissingAndStillErases)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        controller.presets.dictGeneral[ostrelle::kFileDeletionOption] = c.stored;
+        controller.presets().dictGeneral[ostrelle::kFileDeletionOption] = c.stored;
         testing::internal::CaptureStderr();
         EXPECT_EQ(controller.deletion().fileDeletionOption(), c.read);
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_EQ(log.find("Unreadable \"File Deletion Option\"") != std::string::npos, c.logged) << log;
     }
-    controller.presets.dictGeneral.erase(ostrelle::kFileDeletionOption);
+    controller.presets().dictGeneral.erase(ostrelle::kFileDeletionOption);
     EXPECT_EQ(controller.deletion().fileDeletionOption(), 0);
 
     // The value that would truncate to -1 still erases: the file is overwritten.
-    controller.presets.dictGeneral[ostrelle::kFileDeletionOption] = PlistValue(std::int64_t(0xFFFFFFFF));
+    controller.presets().dictGeneral[ostrelle::kFileDeletionOption] = PlistValue(std::int64_t(0xFFFFFFFF));
     controller.deletion().deleteFiles({fileA.string()});
     EXPECT_FALSE(fs::exists(fileA));
     ASSERT_EQ(writer.writes.size(), 1u);

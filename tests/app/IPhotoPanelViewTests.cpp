@@ -36,9 +36,10 @@ struct ShownCleaner {
     testenv::FakeWindowDialogs dialogs;
     testenv::FakeDeletionFrontDoor deletion;
     IPhotoPanel panel;
-    IPhotoPanelView view{panel, {library, results, tools, &tabs, {}}};
+    IPhotoPanelView view{{library, results, tools, &tabs, {}}};
 
     ShownCleaner() {
+        connectView(panel, view);
         IPhotoPanelContext context;
         context.otherRuns = &otherRuns;
         context.dialogs = &dialogs;

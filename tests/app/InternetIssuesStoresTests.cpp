@@ -80,8 +80,8 @@ protected:
         fs::create_directories(platform::systemPath("/Applications/Firefox.app"));
         fs::create_directories(platform::systemPath("/Applications/Google Chrome.app"));
         fs::create_directories(testenv::home() / "Library/Caches");
-        engine::populateArrayScanResults(tree(), browsers::browserLeafShapes(), controller_.presets.dictAutoM,
-                                         controller_.presets.dictAutoMTemp, [](const PlistValue&) {});
+        engine::populateArrayScanResults(tree(), browsers::browserLeafShapes(), controller_.presets().dictAutoM,
+                                         controller_.presets().dictAutoMTemp, [](const PlistValue&) {});
         ASSERT_EQ(tree().size(), 5u);
         for (PlistValue& root : tree()) {
             set(root, 0, 0, 0);

@@ -53,8 +53,8 @@ protected:
         controller = std::make_unique<AppDelegate>(AppDelegate::Start::Plain, testenv::scratch() / "Fixture.app");
         controller->awakeFromNib();
         engine::populateArrayScanResults(ostrelle::TreeProbe::nodes(controller->scanPart().tree()), browsers::browserLeafShapes(),
-                                         controller->presets.dictAutoM,
-                                         controller->presets.dictAutoMTemp, [](const PlistValue&) {});
+                                         controller->presets().dictAutoM,
+                                         controller->presets().dictAutoMTemp, [](const PlistValue&) {});
         ASSERT_EQ(tree().size(), 5u);
         ASSERT_EQ(browsers().size(), 2u);
     }

@@ -177,7 +177,7 @@ TEST(LibraryMoved, TheProgramLeavesBothLibrariesAloneAfterTheSwap) {
     auto controller = std::make_unique<ostrelle::AppDelegate>();
     controller->awakeFromNib();
     controller->setSchedule(std::make_unique<ostrelle::Schedule>());
-    controller->schedule->setStartsAnnouncer(false);
+    controller->schedule()->setStartsAnnouncer(false);
     controller->scanPart().scan(controller.get());
     ASSERT_TRUE(testenv::pumpUntil([&] { return !controller->runWorker().running(); }, 30));
     auto& tree = ostrelle::TreeProbe::nodes(controller->scanPart().tree());
@@ -196,7 +196,7 @@ TEST(LibraryMoved, TheProgramLeavesBothLibrariesAloneAfterTheSwap) {
     ostrelle::SettingsWindow& settings = controller->settingsWindow();
     testenv::child<QAbstractButton>(settings.page(), "checkBoxNoteAutoMStartAndDone")->click();
     testenv::child<controls::HoverButtonSettingsApply>(settings.page(), "buttonSettingsApply")->click();
-    EXPECT_TRUE(controller->presets.dictNotification[ostrelle::kAutoMStartedAndDone].toBool());
+    EXPECT_TRUE(controller->presets().dictNotification[ostrelle::kAutoMStartedAndDone].toBool());
     platform::Authentication().SetValueForTag("lastScanDate", "after the swap");
 
     EXPECT_EQ(testenv::folderContents(library.kept), resolvedBefore);

@@ -143,9 +143,9 @@ TEST_F(LoginItemSettingTest, SetUpMakesTheListAgreeWithTheSettingAndShowsWhatIsT
         ostrelle::AppDelegate controller(ostrelle::AppDelegate::Start::Plain, bundle);
         controller.awakeFromNib();
         EXPECT_TRUE(LoginItems::loginItemExists(bundle));
-        EXPECT_TRUE(controller.presets.dictGeneral.at(ostrelle::kRunOnLogin).toBool());
-        EXPECT_TRUE(controller.presets.dictGeneralTemp.at(ostrelle::kRunOnLogin).toBool());
-        EXPECT_TRUE(controller.presets.matchedGeneralPrefs());
+        EXPECT_TRUE(controller.presets().dictGeneral.at(ostrelle::kRunOnLogin).toBool());
+        EXPECT_TRUE(controller.presets().dictGeneralTemp.at(ostrelle::kRunOnLogin).toBool());
+        EXPECT_TRUE(controller.presets().matchedGeneralPrefs());
     }
     storeRunOnLogin(false);
     platform::writeAutostartEntry("sibling.desktop", "S", {(bundle.string() + "2/Contents/MacOS/S")});
@@ -153,8 +153,8 @@ TEST_F(LoginItemSettingTest, SetUpMakesTheListAgreeWithTheSettingAndShowsWhatIsT
     controller.awakeFromNib();
     EXPECT_FALSE(LoginItems::loginItemExists(bundle));
     EXPECT_EQ(entryNames(), std::vector<std::string>{"sibling.desktop"});
-    EXPECT_FALSE(controller.presets.dictGeneral.at(ostrelle::kMinimizeOnLogin).toBool());
-    EXPECT_TRUE(controller.presets.matchedGeneralPrefs());
+    EXPECT_FALSE(controller.presets().dictGeneral.at(ostrelle::kMinimizeOnLogin).toBool());
+    EXPECT_TRUE(controller.presets().matchedGeneralPrefs());
 }
 
 // Ostrelle's own item, taken out on either system tools page, stays out: the
@@ -172,12 +172,12 @@ TEST_F(LoginItemSettingTest, OurItemRemovedOnAToolsPageTurnsTheSettingOffForGood
             controller.awakeFromNib();
             ASSERT_TRUE(fs::exists(entry));
             if (page == Page::StartupItems) {
-                controller.tools().scanForWarningsThread();
+                controller.systemTools().scanForWarningsThread();
                 bool marked = false;
-                for (ostrelle::StartupItem& item : controller.tools().systemTools().arrayStartupIssues)
+                for (ostrelle::StartupItem& item : controller.systemTools().arrayStartupIssues)
                     if (item.location == bundle.string()) item.mark = 1, marked = true;
                 ASSERT_TRUE(marked);
-                controller.tools().systemTools().buttonStartupIssuesClicked();
+                controller.systemTools().buttonStartupIssuesClicked();
                 // The removal runs on the tools' worker; its result shows once it is done.
                 ASSERT_TRUE(testenv::pumpUntil([&] {
                     return controller.window()->fastStartupsPage().startupResultView()
@@ -185,8 +185,8 @@ TEST_F(LoginItemSettingTest, OurItemRemovedOnAToolsPageTurnsTheSettingOffForGood
                                ->text() == "1";
                 }));
             } else {
-                ostrelle::ExtensionsManager& manager = controller.tools().extensionsManager();
-                controller.tools().buttonMainExtManagerClicked();
+                ostrelle::ExtensionsManager& manager = controller.extensionsManager();
+                controller.extensionsManager().buttonMainExtManagerClicked();
                 ASSERT_TRUE(testenv::pumpUntil([&] { return !manager.running(); }));
                 const ostrelle::ExtList& kinds = manager.lists().kinds();
                 const auto kind = std::find_if(kinds.begin(), kinds.end(), [](const ostrelle::ExtListItem& k) {
@@ -211,12 +211,12 @@ TEST_F(LoginItemSettingTest, OurItemRemovedOnAToolsPageTurnsTheSettingOffForGood
             EXPECT_FALSE(fs::exists(entry));
             controller.settingsWindow().buttonSettingsClicked();
             EXPECT_FALSE(testenv::child<QCheckBox>(controller.settingsWindow().page(), "buttonToggleLoginItem")->isChecked());
-            EXPECT_TRUE(controller.presets.matchedGeneralPrefs());
+            EXPECT_TRUE(controller.presets().matchedGeneralPrefs());
         }
         ostrelle::AppDelegate next(ostrelle::AppDelegate::Start::Plain, bundle);
         next.awakeFromNib();
         EXPECT_FALSE(fs::exists(entry));
-        EXPECT_FALSE(next.presets.dictGeneral.at(ostrelle::kRunOnLogin).toBool());
+        EXPECT_FALSE(next.presets().dictGeneral.at(ostrelle::kRunOnLogin).toBool());
     }
 }
 

@@ -254,10 +254,9 @@ struct WiredPage {
             }
             for (const std::string& path : paths) fs::remove(path);
         };
-        MailPageNeeds needs;
-        needs.deletion = &deletion;
-        needs.showToolsPage = [this] { ++toolsPages; };
-        connectView(cleaner, *page, std::move(needs));
+        connectView(cleaner, *page);
+        QObject::connect(&cleaner, &MailCleaner::toolsPageAsked, [this] { ++toolsPages; });
+        cleaner.setUp(&deletion);
         tabs.selectTabViewItemWithIdentifier(ostrelle::Page::Mail);
         tabs.resize(812, 440);
         tabs.show();

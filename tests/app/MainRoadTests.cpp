@@ -282,7 +282,7 @@ TEST_F(MainRoadTest, SkipAtAFastClockAsksAndSkipsAndTheCountsAgreeAtEveryStep) {
 
     // Again, and Skip at once: the worker has not even read the tree yet.
     // No browser is to be quit, so the one hold is the question's.
-    controller().presets.dictCookies[ostrelle::kAutoQuitBrowsers] = false;
+    controller().presets().dictCookies[ostrelle::kAutoQuitBrowsers] = false;
     QSignalSpy holdBegan(&scan, &ostrelle::Run::holdBegan);
     clickLink();  // "Scan Again"
     ASSERT_TRUE(scan.isRunning());
@@ -823,7 +823,7 @@ protected:
     }
     bool toolIdle() {
         return pumpUntil([&] {
-            return !controller().tools().extensionsManager().running() && !controller().tools().iPhotoPanel().threadsRunning() &&
+            return !controller().extensionsManager().running() && !controller().iPhotoPanel().threadsRunning() &&
                    !window().progressSheetViews().isVisible();
         });
     }
@@ -849,7 +849,7 @@ protected:
         QTest::keyClick(selector, Qt::Key_Down);
         EXPECT_EQ(selector->currentText(), "Backup");
         userClick(testenv::child<QPushButton>(panel, "buttonSystemSpace"));
-        ostrelle::DiskUsageBrowser& browser = controller().tools().systemTools().spacePanel()->diskUsage();
+        ostrelle::DiskUsageBrowser& browser = controller().systemTools().spacePanel()->diskUsage();
         QWidget* dialog = controller().diskUsageView().dialog();
         EXPECT_TRUE(pumpUntil([&] { return dialog->isVisible() && !browser.scanRunning(); }));
         return dialog;
@@ -918,7 +918,7 @@ TEST_F(MainRoadToolsTest, ManageOnAnotherVolumeTitlesTheBrowserWithTheVolumeName
 TEST_F(MainRoadToolsTest, MemoryPanelAndVolumeSelectorAreReachedByClicking) {
     mountBackupVolume();
     openTool(ostrelle::ToolsPanel::kMemory);
-    QPointer<QWidget> memory = controller().tools().memoryPanel().panelView();
+    QPointer<QWidget> memory = controller().memoryPanel().panelView();
     ASSERT_TRUE(pumpUntil([&] { return memory && memory->isVisible(); }));
     EXPECT_EQ(memory->window(), &window());
     EXPECT_TRUE(memory->findChild<controls::ButtonStartupIssues*>(QStringLiteral("buttonSystemMemory"))->isVisible());
@@ -974,7 +974,7 @@ TEST_F(MainRoadToolsTest, RevealOfAMailAttachmentTellsTheUserWhenNoFileManagerCo
     testenv::writeFile(downloads / "invoice.pdf", std::string(1500, 'p'));
     openTool(ostrelle::ToolsPanel::kMail);
     QTableView* items = testenv::child<QTableView>(window().mailPage(), "mailTableViewItems");
-    ASSERT_TRUE(pumpUntil([&] { return !controller().tools().mailCleaner().searching() && items->model()->rowCount() == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return !controller().mailCleaner().searching() && items->model()->rowCount() == 1; }));
     ASSERT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::Mail);
 
     onlyTheseDesktopTools({});
@@ -1042,7 +1042,7 @@ TEST(MainRoadQuit, CtrlQWhileAScanRunsQuitsTheProgram) {
     std::vector<fs::path> launched;
     platform::runApplication("Ostrelle", [&] {
         auto app = std::make_unique<AppDelegate>(AppDelegate::Start::Plain, bundle);
-        app->launchApplication = [&launched](const fs::path& started) { launched.push_back(started); };
+        app->setLaunchApplication([&launched](const fs::path& started) { launched.push_back(started); });
         return app;
     });
     timer->reset();

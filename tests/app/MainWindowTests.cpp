@@ -62,32 +62,32 @@ TEST_F(MainWindowTest, SecondAwakeFromNibChangesNothing) {
     AppDelegate controller;
     controller.awakeFromNib();
     MainWindow& w = *controller.window();
-    const auto* tagStore = controller.tagStore.get();
+    const auto* tagStore = controller.tagStore();
     const auto* buffers = controller.deletion().patternBuffers().get();
     const auto* overlay = controller.popups().overlayCounter();
-    const auto* warnings = controller.tools().systemTools().warningsModel();
+    const auto* warnings = controller.systemTools().warningsModel();
 
     // What the user and the program changed since.
     testenv::child<QLabel>(w, "textCleanAnim")->setText("Cleaning...");
     testenv::child<QComboBox>(w.settingsPage(), "popUpButtonFileDeletionMethod")->setCurrentIndex(5);
-    controller.presets.dictGeneral[ostrelle::kFileDeletionOption] = 5;
+    controller.presets().dictGeneral[ostrelle::kFileDeletionOption] = 5;
     controller.usageReport().noteFixTaken();
     controller.navigation().setSelectedPage(2);
-    controller.tools().extensionsManager().lists().kinds().push_back(ostrelle::ExtListItem{});
+    controller.extensionsManager().lists().kinds().push_back(ostrelle::ExtListItem{});
 
     controller.awakeFromNib();
     EXPECT_EQ(testenv::child<QLabel>(w, "textCleanAnim")->text(), "Cleaning...");
     EXPECT_EQ(testenv::child<QComboBox>(w.settingsPage(), "popUpButtonFileDeletionMethod")->currentIndex(), 5);
     EXPECT_EQ(testenv::child<QComboBox>(w.settingsPage(), "popUpButtonFileDeletionMethod")->count(), 9);
     EXPECT_EQ(testenv::child<QComboBox>(w.settingsPage(), "popUpButtonAutoMOnIdle")->count(), 4);
-    EXPECT_EQ(controller.presets.dictGeneral[ostrelle::kFileDeletionOption].toInt(), 5);
+    EXPECT_EQ(controller.presets().dictGeneral[ostrelle::kFileDeletionOption].toInt(), 5);
     EXPECT_EQ(controller.usageReport().clickedFix(), "1");
     EXPECT_EQ(controller.navigation().selectedPage(), 2);
-    EXPECT_EQ(controller.tools().extensionsManager().lists().kinds().size(), 1u);
-    EXPECT_EQ(controller.tagStore.get(), tagStore);
+    EXPECT_EQ(controller.extensionsManager().lists().kinds().size(), 1u);
+    EXPECT_EQ(controller.tagStore(), tagStore);
     EXPECT_EQ(controller.deletion().patternBuffers().get(), buffers);
     EXPECT_EQ(controller.popups().overlayCounter(), overlay);
-    EXPECT_EQ(controller.tools().systemTools().warningsModel(), warnings);
+    EXPECT_EQ(controller.systemTools().warningsModel(), warnings);
 }
 
 struct DeletionCase {
@@ -159,7 +159,7 @@ TEST_F(MainWindowTest, LoginItemSettingFollowsTheMissingLoginItemWithoutUnsavedC
     });
     AppDelegate controller;
     controller.awakeFromNib();
-    const auto& presets = controller.presets;
+    const auto& presets = controller.presets();
     EXPECT_FALSE(presets.dictGeneral.at(ostrelle::kRunOnLogin).toBool());
     EXPECT_FALSE(presets.dictGeneral.at(ostrelle::kMinimizeOnLogin).toBool());
     EXPECT_FALSE(presets.dictGeneralTemp.at(ostrelle::kRunOnLogin).toBool());
@@ -203,13 +203,13 @@ TEST_F(MainWindowTest, HiddenOverlayCountsDialogsForTheSchedule) {
     EXPECT_EQ(testenv::child<controls::UnderlineButton>(w, "buttonUnderlineMain")->viewTransparent(), controller.popups().overlayCounter());
     EXPECT_EQ(testenv::child<controls::UnderlineButtonSpecs>(w, "buttonFullSpecs")->viewTransparent(), controller.popups().overlayCounter());
 
-    ASSERT_FALSE(controller.schedule->cleanRunning());
+    ASSERT_FALSE(controller.schedule()->cleanRunning());
     {
         controls::ViewTransparent dialog(QRect(0, 0, 1012, 521), &w);
-        EXPECT_TRUE(controller.schedule->cleanRunning());
+        EXPECT_TRUE(controller.schedule()->cleanRunning());
         dialog.postRemovedNotification();
     }
-    EXPECT_FALSE(controller.schedule->cleanRunning());
+    EXPECT_FALSE(controller.schedule()->cleanRunning());
 }
 
 TEST_F(MainWindowTest, WindowStateAfterSetUp) {
@@ -249,13 +249,13 @@ TEST_F(MainWindowTest, WindowStateAfterSetUp) {
     EXPECT_NEAR(testenv::child<QLabel>(w.fastStartupsPage(), "textFieldWarningInfoStatic")->width(), width + 10, 1.0);
 
     // The lists show their models, and the models know their lists.
-    EXPECT_EQ(w.fastStartupsPage().warningsTable()->model(), controller.tools().systemTools().warningsModel());
-    EXPECT_EQ(controller.tools().systemTools().warningsModel()->array(), &controller.tools().systemTools().arrayWarnings);
-    EXPECT_EQ(w.fastStartupsPage().startupItemsTable()->model(), controller.tools().systemTools().startupItemsModel());
-    EXPECT_EQ(controller.tools().systemTools().startupItemsModel()->array(), &controller.tools().systemTools().arrayStartupIssues);
+    EXPECT_EQ(w.fastStartupsPage().warningsTable()->model(), controller.systemTools().warningsModel());
+    EXPECT_EQ(controller.systemTools().warningsModel()->array(), &controller.systemTools().arrayWarnings);
+    EXPECT_EQ(w.fastStartupsPage().startupItemsTable()->model(), controller.systemTools().startupItemsModel());
+    EXPECT_EQ(controller.systemTools().startupItemsModel()->array(), &controller.systemTools().arrayStartupIssues);
     EXPECT_EQ(testenv::child<ostrelle::IPhotoOutlineView>(w.iPhotoResultsPage(), "outlineViewIPhoto")->resultsModel(),
-              &controller.tools().iPhotoPanel().model());
-    EXPECT_EQ(controller.tools().iPhotoPanel().model().array(), &controller.tools().iPhotoPanel().arrayIPhotoMainList());
+              &controller.iPhotoPanel().model());
+    EXPECT_EQ(controller.iPhotoPanel().model().array(), &controller.iPhotoPanel().arrayIPhotoMainList());
 }
 
 TEST_F(MainWindowTest, MissingDetailSentLeavesTheReportUnsent) {
@@ -330,11 +330,11 @@ TEST_F(MainWindowTest, EachPageSelectedByNameShowsItsOwnersWidget) {
 
 TEST_F(MainWindowTest, WarningsListHasItsFiveEntriesInOrder) {
     AppDelegate controller;
-    controller.tools().systemTools().populateWarnings();
-    ASSERT_EQ(controller.tools().systemTools().arrayWarnings.size(), 5u);
+    controller.systemTools().populateWarnings();
+    ASSERT_EQ(controller.systemTools().arrayWarnings.size(), 5u);
     const char* expected[] = {"Startup Issues", "Drive Utilization", "System Memory", "Extension Manager", "iPhoto"};
     for (size_t i = 0; i < 5; ++i) {
-        const ostrelle::WarningEntry& entry = controller.tools().systemTools().arrayWarnings[i];
+        const ostrelle::WarningEntry& entry = controller.systemTools().arrayWarnings[i];
         EXPECT_EQ(entry.description, expected[i]);
         EXPECT_EQ(entry.sizeNum, 0);
         // Only the drive and memory entries carry a total.
@@ -344,8 +344,8 @@ TEST_F(MainWindowTest, WarningsListHasItsFiveEntriesInOrder) {
         }
     }
     // It appends: its caller fills only an empty list.
-    controller.tools().systemTools().populateWarnings();
-    EXPECT_EQ(controller.tools().systemTools().arrayWarnings.size(), 10u);
+    controller.systemTools().populateWarnings();
+    EXPECT_EQ(controller.systemTools().arrayWarnings.size(), 10u);
 }
 
 TEST_F(MainWindowTest, ImagesComeFromTheBundleAndMissingOnesAreEmpty) {

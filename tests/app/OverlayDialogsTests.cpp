@@ -72,7 +72,7 @@ protected:
 
     MainWindow& w() { return *controller->window(); }
     int dialogsShown() const { return controller->popups().overlayCounter()->viewsOverlaidCount(); }
-    bool scheduleBlocked() const { return controller->schedule->cleanRunning(); }
+    bool scheduleBlocked() const { return controller->schedule()->cleanRunning(); }
     QList<ViewTransparent*> overlaysOnWindow() {
         return w().findChildren<ViewTransparent*>(QString(), Qt::FindDirectChildrenOnly);
     }
@@ -168,7 +168,7 @@ TEST_F(OverlayDialogsTest, ScheduleHearsOfEveryShowAndRemoval) {
     std::vector<bool> reports;
     ViewTransparent::setOverlayCountObserver([&](bool anyShown) {
         reports.push_back(anyShown);
-        if (controller->schedule) controller->schedule->setCleanRunning(anyShown);
+        if (controller->schedule()) controller->schedule()->setCleanRunning(anyShown);
     });
     std::vector<int> counts;
     controller->popups().showSelectDayPrompt();
@@ -610,22 +610,22 @@ TEST_F(OverlayDialogsTest, ReviewOpensTheResultsInTheMainWindow) {
 }
 
 TEST_F(OverlayDialogsTest, PopupBoxAndCloseTurnAutoMaintenanceOffOrCloseThePopup) {
-    controller->presets.loadAutoMPrefs();
-    controller->presets.dictAutoM[ostrelle::kEnableSchedule] = true;
+    controller->presets().loadAutoMPrefs();
+    controller->presets().dictAutoM[ostrelle::kEnableSchedule] = true;
     testenv::child<controls::ButtonAutoMSwitch>(w().settingsPage(), "buttonAutoMSwitch")->setButtonState(1);
     controller->popups().showPopupScan(1);
 
     // Unticked: nothing.
     testenv::child<QCheckBox>(w(), "bramwickCheckButton")->setChecked(false);
     controller->popups().turnOffAutoMaintenance(false);
-    EXPECT_TRUE(controller->presets.dictAutoM[ostrelle::kEnableSchedule].toBool());
-    EXPECT_FALSE(controller->schedule->abortSchedule());
+    EXPECT_TRUE(controller->presets().dictAutoM[ostrelle::kEnableSchedule].toBool());
+    EXPECT_FALSE(controller->schedule()->abortSchedule());
 
     // Ticked by a click: auto maintenance off, written at once.
     testenv::child<QCheckBox>(w(), "bramwickCheckButton")->click();
     ASSERT_TRUE(testenv::child<QCheckBox>(w(), "bramwickCheckButton")->isChecked());
-    EXPECT_FALSE(controller->presets.dictAutoM[ostrelle::kEnableSchedule].toBool());
-    EXPECT_TRUE(controller->schedule->abortSchedule());
+    EXPECT_FALSE(controller->presets().dictAutoM[ostrelle::kEnableSchedule].toBool());
+    EXPECT_TRUE(controller->schedule()->abortSchedule());
     EXPECT_EQ(testenv::child<controls::ButtonAutoMSwitch>(w().settingsPage(), "buttonAutoMSwitch")->buttonState(), 0);
     for (const char* day :
          {"checkBoxSun", "checkBoxMon", "checkBoxTue", "checkBoxWed", "checkBoxThu", "checkBoxFri", "checkBoxSat"})
@@ -672,7 +672,7 @@ TEST_F(OverlayDialogsTest, PopupCheckBoxesToggleTheirNotificationBackAndForth) {
         {"scan", &ostrelle::Popups::checkBoxPopupScanClicked, "checkBoxPopupScan", ostrelle::kScanDoneAndAppMinimized,
          "checkBoxNoteScanDoneAndMinimized"},
     };
-    ostrelle::Presets& presets = controller->presets;
+    ostrelle::Presets& presets = controller->presets();
     for (const PopupCheckCase& c : cases) {
         SCOPED_TRACE(c.name);
         presets.dictNotification[c.key] = true;

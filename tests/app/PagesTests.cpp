@@ -226,7 +226,7 @@ TEST_F(PagesTest, ToolPagesGoBackToThePageTheyWereOpenedFrom) {
                   }}};
     const auto settle = [this] {
         ASSERT_TRUE(testenv::pumpUntil([this] {
-            return !controller->tools().extensionsManager().running() && !controller->tools().systemTools().scanForWarningsRunning();
+            return !controller->extensionsManager().running() && !controller->systemTools().scanForWarningsRunning();
         }));
     };
     for (const Case& c : cases) {
@@ -234,7 +234,7 @@ TEST_F(PagesTest, ToolPagesGoBackToThePageTheyWereOpenedFrom) {
         // From the warnings ("Fast Startups"): a click on the tool's row.
         testenv::child<TitledButton>(w(), "buttonStartup")->click();
         settle();
-        controller->tools().scanForWarningsThread();
+        controller->systemTools().scanForWarningsThread();
         QWidget* row = w().fastStartupsPage().warningsRows()->cellView(c.warningRow);
         ASSERT_TRUE(row);
         auto* rowButton = row->findChild<QPushButton*>();
@@ -248,14 +248,14 @@ TEST_F(PagesTest, ToolPagesGoBackToThePageTheyWereOpenedFrom) {
 
         // From the Tools page.
         testenv::child<TitledButton>(w(), "buttonTool")->click();
-        controller->tools().toolsPanel().ButtonToolOpenClicked(c.toolsTag);
+        controller->toolsPanel().ButtonToolOpenClicked(c.toolsTag);
         settle();
         EXPECT_NE(w().pageTabView()->selectedIdentifier(), ostrelle::Page::Tools);
         c.back(w())->click();
         settle();
         EXPECT_EQ(w().pageTabView()->selectedIdentifier(), ostrelle::Page::Tools);
     }
-    ASSERT_TRUE(testenv::pumpUntil([this] { return !controller->tools().toolsPanel().refreshRunning(); }));
+    ASSERT_TRUE(testenv::pumpUntil([this] { return !controller->toolsPanel().refreshRunning(); }));
 }
 
 // ---- scan percentage display
@@ -499,8 +499,8 @@ TEST_F(PagesTest, AClickBelowTheRowsDeselectsAndAClickOnARowKeepsTheSelection) {
     ostrelle::ExtListItem a, b;
     a.description = "a";
     b.description = "b";
-    controller->tools().extensionsManager().lists().setKinds({a, b});
-    controller->tools().extensionsManager().reloadExtTableViews();
+    controller->extensionsManager().lists().setKinds({a, b});
+    controller->extensionsManager().reloadExtTableViews();
     w().show();
     auto release = [&](const QPoint& at) {
         QMouseEvent event(QEvent::MouseButtonRelease, QPointF(at), list.viewport()->mapToGlobal(QPointF(at)),

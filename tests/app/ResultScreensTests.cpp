@@ -70,8 +70,8 @@ protected:
         controller = std::make_unique<AppDelegate>(AppDelegate::Start::Plain, testenv::scratch() / "Fixture.app");
         controller->awakeFromNib();
         engine::populateArrayScanResults(ostrelle::TreeProbe::nodes(controller->scanPart().tree()), browsers::browserLeafShapes(),
-                                         controller->presets.dictAutoM,
-                                         controller->presets.dictAutoMTemp, [](const PlistValue&) {});
+                                         controller->presets().dictAutoM,
+                                         controller->presets().dictAutoMTemp, [](const PlistValue&) {});
     }
     void TearDown() override {
         controller.reset();
@@ -164,8 +164,8 @@ TEST(CutShortCounts, ReadOrangeWithTheInfoPictureAfterTheScanAndTheClean) {
     AppDelegate controller(AppDelegate::Start::Plain, testenv::productBundle());
     controller.awakeFromNib();
     platform::PlistArray& tree = ostrelle::TreeProbe::nodes(controller.scanPart().tree());
-    engine::populateArrayScanResults(tree, browsers::browserLeafShapes(), controller.presets.dictAutoM,
-                                     controller.presets.dictAutoMTemp, [](const PlistValue&) {});
+    engine::populateArrayScanResults(tree, browsers::browserLeafShapes(), controller.presets().dictAutoM,
+                                     controller.presets().dictAutoMTemp, [](const PlistValue&) {});
     MainWindow& w = *controller.window();
     Results& results = controller.results();
     const QPixmap& info = controller.bundleImage("info.png");
@@ -275,8 +275,8 @@ TEST_F(ResultScreensTest, AfterAScanTheSummaryAndSideBarSplitIssuesFromJunk) {
     EXPECT_EQ(testenv::child<ostrelle::TitledButton>(w(), "buttonSystemScan")->attributedTitle().text,
               QStringLiteral("                 Scan Complete"));
     EXPECT_EQ(controller->usageReport().checkLoadingCalls(), 0);
-    if (controller->tagStore) {
-        EXPECT_TRUE(controller->tagStore->GetValueForTag("lastScanDate").has_value());
+    if (controller->tagStore()) {
+        EXPECT_TRUE(controller->tagStore()->GetValueForTag("lastScanDate").has_value());
     }
 }
 

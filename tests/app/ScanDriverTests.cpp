@@ -213,7 +213,7 @@ TEST_P(ScanEndingTest, ChoosesTheEndingByLaunchMode) {
     testenv::child<QCheckBox>(window(), "bramwickCheckButton")->setCheckable(true);
     testenv::child<QCheckBox>(window(), "bramwickCheckButton")->setChecked(true);
 
-    controller_.scanPart().scan(c.scheduled ? static_cast<const void*>(controller_.schedule.get()) : &controller_);
+    controller_.scanPart().scan(c.scheduled ? static_cast<const void*>(controller_.schedule()) : &controller_);
     EXPECT_EQ(controller_.scanPart().isScheduledRun(), c.scheduled);
     ASSERT_TRUE(scanEnded());
 
@@ -372,7 +372,7 @@ TEST_F(ScanDriverTest, ScanWhileAScanOrACleanRunsDoesNothing) {
     window().show();
     controller_.scanPart().scan(&controller_);
     controller_.scanPart().scan(&controller_);
-    controller_.scanPart().scan(controller_.schedule.get());
+    controller_.scanPart().scan(controller_.schedule());
     EXPECT_EQ(controller_.scanPart().requests().size(), 1u);
     EXPECT_FALSE(controller_.scanPart().isScheduledRun());
     ASSERT_TRUE(scanEnded());
@@ -398,7 +398,7 @@ TEST_F(ScanDriverTest, AutoQuitWithNoBrowserRunningShowsNoAlertButWaits) {
     window().show();
     std::vector<double> took;
     for (const bool autoQuit : {false, true}) {
-        controller_.presets.dictCookies[ostrelle::kAutoQuitBrowsers] = autoQuit;
+        controller_.presets().dictCookies[ostrelle::kAutoQuitBrowsers] = autoQuit;
         const double start = platform::Clock::monotonicSeconds();
         controller_.scanPart().scan(&controller_);
         ASSERT_TRUE(scanEnded());

@@ -228,9 +228,9 @@ protected:
         controller = std::make_unique<ostrelle::AppDelegate>();
         controller->awakeFromNib();
         controller->setSchedule(std::make_unique<Schedule>());
-        controller->schedule->setStartsAnnouncer(false);
-        QObject::connect(controller->schedule.get(), &Schedule::scanDue, [this] { ++requests; });
-        controller->schedule->updateWithDict({{ostrelle::kScheduleType, 1},
+        controller->schedule()->setStartsAnnouncer(false);
+        QObject::connect(controller->schedule(), &Schedule::scanDue, [this] { ++requests; });
+        controller->schedule()->updateWithDict({{ostrelle::kScheduleType, 1},
                                               {ostrelle::kMonday, true},
                                               {ostrelle::kScheduleDate,
                                                PlistDate::fromSystemTime(at(kMonday, 9, 30, 0))}});
@@ -242,7 +242,7 @@ protected:
     int pollDue() {
         platform::Clock::setFakeNow(at(kMonday, 9, 30, 5));
         const int before = requests;
-        controller->schedule->announce();
+        controller->schedule()->announce();
         return requests - before;
     }
     std::unique_ptr<ostrelle::AppDelegate> controller;
@@ -262,7 +262,7 @@ TEST_F(ScheduleBusyTest, ADialogShownSkipsTheRunUntilTheLastDialogCloses) {
 TEST_F(ScheduleBusyTest, AScanOrACleanUnderWaySkipsTheRun) {
     controller->results().setUIELementsForScanning();
     EXPECT_EQ(pollDue(), 0);
-    controller->schedule->setCleanRunning(false);
+    controller->schedule()->setCleanRunning(false);
     EXPECT_EQ(pollDue(), 1);
     controller->results().setUIELementsForCleaning();
     EXPECT_EQ(pollDue(), 0);

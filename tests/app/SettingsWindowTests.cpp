@@ -63,7 +63,7 @@ protected:
         controller = std::make_unique<AppDelegate>();
         controller->awakeFromNib();
         controller->setSchedule(std::make_unique<ostrelle::Schedule>());
-        controller->schedule->setStartsAnnouncer(false);
+        controller->schedule()->setStartsAnnouncer(false);
         controller->navigation().buttonSettingsClicked();
     }
     SettingsWindow& sw() { return controller->settingsWindow(); }
@@ -82,7 +82,7 @@ protected:
     controls::ButtonSettingsSaved* savedOK() {
         return testenv::child<controls::ButtonSettingsSaved>(sw().savedDialog(), "buttonOKSettingsSaved");
     }
-    Presets& presets() { return controller->presets; }
+    Presets& presets() { return controller->presets(); }
     bool applyEnabled() { return !control<controls::HoverButtonSettingsApply>("buttonSettingsApply")->disabled(); }
     bool shown(QWidget* view) { return view->parentWidget() != nullptr; }
     PlistDict& schedule() { return *presets().dictAutoM[ostrelle::kScheduleDictionary].dict(); }
@@ -219,7 +219,7 @@ TEST_F(SettingsWindowTest, WeeklyWithoutADayIsRefusedWhileAutoMaintenanceIsOn) {
     EXPECT_TRUE(shown(s.savedDialog()));
     EXPECT_EQ(savedStatus()->text(), "Settings Saved");
     EXPECT_TRUE(presets().matchedPrefs());
-    EXPECT_TRUE(controller->schedule->abortSchedule());
+    EXPECT_TRUE(controller->schedule()->abortSchedule());
     Presets stored;
     stored.loadAutoMPrefs();
     EXPECT_FALSE(stored.dictAutoM.at(ostrelle::kEnableSchedule).toBool());
@@ -237,9 +237,9 @@ TEST_F(SettingsWindowTest, ApplyWritesSnapshotsAndHandsTheScheduleOver) {
     control<controls::HoverButtonSettingsApply>("buttonSettingsApply")->click();
     EXPECT_FALSE(applyEnabled());
     EXPECT_EQ(presets().dictAutoMTemp, presets().dictAutoM);
-    EXPECT_EQ(controller->schedule->scheduleType(), 0);
-    EXPECT_EQ(controller->schedule->daysFromNowToRun(), 7u);
-    EXPECT_FALSE(controller->schedule->abortSchedule());
+    EXPECT_EQ(controller->schedule()->scheduleType(), 0);
+    EXPECT_EQ(controller->schedule()->daysFromNowToRun(), 7u);
+    EXPECT_FALSE(controller->schedule()->abortSchedule());
     Presets stored;
     stored.loadAutoMPrefs();
     stored.loadNotificationPrefs();
@@ -460,7 +460,7 @@ TEST_F(SettingsWindowTest, CancelAndCloseLeaveForThePageTheSettingsWereOpenedFro
         controller = std::make_unique<AppDelegate>();
         controller->awakeFromNib();
         controller->setSchedule(std::make_unique<ostrelle::Schedule>());
-        controller->schedule->setStartsAnnouncer(false);
+        controller->schedule()->setStartsAnnouncer(false);
         c.before(*controller);
         controller->navigation().buttonMainSettingsClicked();
         SettingsWindow& s = sw();

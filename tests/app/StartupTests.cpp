@@ -190,10 +190,10 @@ TEST_P(LaunchModeTest, ChoosesModeAndStartsTheScanWithTheRightSender) {
     ShowWatcher splash(controller.windowSplashScreen());
     ShowWatcher window(controller.window());
     launch(controller);
-    EXPECT_EQ(controller.launchMode, c.mode);
+    EXPECT_EQ(controller.launchMode(), c.mode);
     // The mark is read once and not handed down to programs started later.
     EXPECT_EQ(std::getenv(ostrelle::kLaunchedAsLoginItemVariable), nullptr);
-    EXPECT_EQ(controller.scanTimerAtLogin != nullptr, c.mode == LaunchMode::LoginItem);
+    EXPECT_EQ(controller.scanTimerAtLogin() != nullptr, c.mode == LaunchMode::LoginItem);
     EXPECT_EQ(controller.scanPart().isScheduledRun(), c.mode == LaunchMode::Scheduled);
     // Nothing scans before the start-up steps are done.
     EXPECT_TRUE(controller.scanPart().requests().empty());
@@ -201,7 +201,7 @@ TEST_P(LaunchModeTest, ChoosesModeAndStartsTheScanWithTheRightSender) {
     ASSERT_TRUE(pumpUntil([&] { return !controller.scanPart().requests().empty(); })) << c.name;
     pumpFor(0.02);
     ASSERT_EQ(controller.scanPart().requests().size(), 1u) << c.name;
-    const void* expectedSender = c.mode == LaunchMode::Scheduled ? static_cast<const void*>(controller.schedule.get())
+    const void* expectedSender = c.mode == LaunchMode::Scheduled ? static_cast<const void*>(controller.schedule())
                                                                  : static_cast<const void*>(&controller);
     EXPECT_EQ(controller.scanPart().requests().front(), expectedSender) << c.name;
 
@@ -212,7 +212,7 @@ TEST_P(LaunchModeTest, ChoosesModeAndStartsTheScanWithTheRightSender) {
         EXPECT_TRUE(splash.hidden);
         EXPECT_TRUE(controller.window()->isVisible());
     }
-    EXPECT_EQ(controller.scanTimerAtLogin, nullptr);
+    EXPECT_EQ(controller.scanTimerAtLogin(), nullptr);
 
     // A start by the scheduler agent is used up; any other value is left alone.
     if (c.mode == LaunchMode::Scheduled)
@@ -313,7 +313,7 @@ TEST_P(SplashFirstTest, TheSplashPaintsBeforeTheWindowsAreBuilt) {
     ShowWatcher window(controller.window());
     QLabel* picture = testenv::child<QLabel>(controller.window(), "imageViewComputerIcon");
     launch(controller);
-    EXPECT_EQ(controller.launchMode, c.mode);
+    EXPECT_EQ(controller.launchMode(), c.mode);
     EXPECT_EQ(controller.windowSplashScreen()->isVisible(), normal) << "the splash stays until the main window";
     ASSERT_TRUE(pumpUntil([&] { return !controller.scanPart().requests().empty(); })) << c.name;
     EXPECT_FALSE(picture->pixmap().isNull()) << "the later set-up still runs";
@@ -332,10 +332,10 @@ TEST_F(StartupTest, ASplashPutUpBeforeTheSchedulersTagArrivedGoesAgain) {
     platform::Authentication().SetValueForTag(ostrelle::kTagFromScheduler, "YES");
     ShowWatcher window(controller.window());
     launch(controller);
-    EXPECT_EQ(controller.launchMode, LaunchMode::Scheduled);
+    EXPECT_EQ(controller.launchMode(), LaunchMode::Scheduled);
     ASSERT_TRUE(pumpUntil([&] { return !controller.scanPart().requests().empty(); }));
     EXPECT_FALSE(controller.windowSplashScreen()->isVisible());
-    EXPECT_EQ(controller.scanPart().requests().front(), controller.schedule.get());
+    EXPECT_EQ(controller.scanPart().requests().front(), controller.schedule());
     EXPECT_FALSE(window.shown);
 }
 
@@ -346,14 +346,14 @@ TEST_F(StartupTest, TheLaunchsScheduleAsksForItsScanOnALaterTurn) {
     setenv(ostrelle::kLaunchedAsLoginItemVariable, "1", 1);
     AppDelegate controller;
     launch(controller);
-    ASSERT_EQ(controller.launchMode, LaunchMode::LoginItem);
-    ASSERT_NE(controller.schedule, nullptr);
-    emit controller.schedule->scanDue(controller.schedule.get());
+    ASSERT_EQ(controller.launchMode(), LaunchMode::LoginItem);
+    ASSERT_NE(controller.schedule(), nullptr);
+    emit controller.schedule()->scanDue(controller.schedule());
     EXPECT_TRUE(controller.scanPart().requests().empty()) << "not at once";
     ASSERT_TRUE(pumpUntil([&] { return !controller.scanPart().requests().empty(); }));
-    EXPECT_EQ(controller.scanPart().requests().front(), controller.schedule.get());
+    EXPECT_EQ(controller.scanPart().requests().front(), controller.schedule());
     EXPECT_TRUE(controller.scanPart().isScheduledRun());
-    EXPECT_FALSE(controller.scanTimerAtLogin->isValid()) << "the login start's scan is called off";
+    EXPECT_FALSE(controller.scanTimerAtLogin()->isValid()) << "the login start's scan is called off";
 }
 
 TEST_F(StartupTest, ScheduledStartLeavesALaterStartNormal) {
@@ -362,11 +362,11 @@ TEST_F(StartupTest, ScheduledStartLeavesALaterStartNormal) {
     {
         AppDelegate first;
         launch(first);
-        EXPECT_EQ(first.launchMode, LaunchMode::Scheduled);
+        EXPECT_EQ(first.launchMode(), LaunchMode::Scheduled);
     }
     AppDelegate second;
     launch(second);
-    EXPECT_EQ(second.launchMode, LaunchMode::Normal);
+    EXPECT_EQ(second.launchMode(), LaunchMode::Normal);
 }
 
 // ---- scaled waits
@@ -376,14 +376,14 @@ TEST_F(StartupTest, LoginScanWaits240SecondsOfProgramTime) {
     setenv(ostrelle::kLaunchedAsLoginItemVariable, "1", 1);
     AppDelegate controller;
     launch(controller);
-    ASSERT_TRUE(controller.scanTimerAtLogin);
-    EXPECT_TRUE(controller.scanTimerAtLogin->isValid());
-    EXPECT_EQ(controller.scanTimerAtLogin->realIntervalMs(), 240'000);
+    ASSERT_TRUE(controller.scanTimerAtLogin());
+    EXPECT_TRUE(controller.scanTimerAtLogin()->isValid());
+    EXPECT_EQ(controller.scanTimerAtLogin()->realIntervalMs(), 240'000);
     EXPECT_TRUE(controller.scanPart().requests().empty());
     // The same wait started again on a fast clock (240 s -> 0.24 s) ends in the scan.
     platform::Clock::setTimeScale(1e-3);
-    controller.scanTimerAtLogin->start();
-    EXPECT_EQ(controller.scanTimerAtLogin->realIntervalMs(), 240);
+    controller.scanTimerAtLogin()->start();
+    EXPECT_EQ(controller.scanTimerAtLogin()->realIntervalMs(), 240);
     ASSERT_TRUE(pumpUntil([&] { return !controller.scanPart().requests().empty(); }));
     EXPECT_EQ(controller.scanPart().requests().front(), &controller);
     EXPECT_FALSE(controller.window()->isVisible());
@@ -445,10 +445,10 @@ TEST_F(StartupTest, FirstStartWritesTheFourPresetsAndHandsTheScheduleOver) {
     ASSERT_TRUE(general && general->isDict());
     EXPECT_EQ(general->find(ostrelle::kFileDeletionOption)->toInt(), -1);
 
-    ASSERT_NE(controller.schedule, nullptr);
-    EXPECT_FALSE(controller.schedule->abortSchedule());
+    ASSERT_NE(controller.schedule(), nullptr);
+    EXPECT_FALSE(controller.schedule()->abortSchedule());
     // The schedule took over the preset's dictionary and its announcer runs.
-    EXPECT_TRUE(controller.schedule->announcerRunning());
+    EXPECT_TRUE(controller.schedule()->announcerRunning());
     EXPECT_EQ(controller.updateFlow().autoUpdateScanTimeInterval, 18000.0);
 }
 
@@ -462,7 +462,7 @@ TEST_F(StartupTest, ScheduleSwitchedOffIsStoppedAtStart) {
     }
     AppDelegate controller;
     launch(controller);
-    EXPECT_TRUE(controller.schedule->abortSchedule());
+    EXPECT_TRUE(controller.schedule()->abortSchedule());
 }
 
 // ---- helper-tool version
@@ -630,7 +630,7 @@ TEST_F(StartupTest, RunningSchedulerIsQuitEvenInTheScheduledMode) {
     platform::Authentication().SetValueForTag(ostrelle::kTagFromScheduler, "YES");
     AppDelegate controller;
     launch(controller);
-    EXPECT_EQ(controller.launchMode, LaunchMode::Scheduled);
+    EXPECT_EQ(controller.launchMode(), LaunchMode::Scheduled);
     EXPECT_EQ(endingSignal(calvesk), SIGKILL);
 }
 
@@ -667,13 +667,13 @@ TEST_F(StartupTest, LaunchAppStartsOnlyBundlesInsideContentsMacOS) {
     AppDelegate controller(AppDelegate::Start::Plain, main);
     // What is handed on to be started: only names right inside Contents/MacOS.
     std::vector<fs::path> started;
-    controller.launchApplication = [&](const fs::path& bundle) { started.push_back(bundle); };
+    controller.setLaunchApplication([&](const fs::path& bundle) { started.push_back(bundle); });
     for (const char* refused : {"../../Escape.app", "Sub/Nested.app", "..", "", "Missing.app"})
         controller.LaunchApp(refused);
     EXPECT_EQ(started, std::vector<fs::path>{macos / "Missing.app"});
 
     // And the bundle handed on really runs.
-    controller.launchApplication = nullptr;
+    controller.setLaunchApplication(nullptr);
     controller.LaunchApp("Tool.app");
     const fs::path ran = tool.parent_path() / "ran";
     const double end = realSeconds() + 30.0;
@@ -723,8 +723,8 @@ TEST_F(StartupTest, ComesUpWithCorruptPresetsUnreadableTagStoreAndNoImages) {
     // The test program lies in no bundle: every image is missing.
     AppDelegate controller;
     launch(controller);
-    EXPECT_EQ(controller.launchMode, LaunchMode::Normal);
-    EXPECT_EQ(controller.presets.dictGeneral.at(ostrelle::kFileDeletionOption).toInt(), -1);
+    EXPECT_EQ(controller.launchMode(), LaunchMode::Normal);
+    EXPECT_EQ(controller.presets().dictGeneral.at(ostrelle::kFileDeletionOption).toInt(), -1);
     EXPECT_FALSE(controller.usageReport().alreadyLoaded());
     ASSERT_TRUE(pumpUntil([&] { return !controller.scanPart().requests().empty(); }));
     EXPECT_TRUE(controller.window()->isVisible());
@@ -736,7 +736,7 @@ TEST_F(StartupTest, ComesUpWhenTheTagStoreIsAFolder) {
     platform::Authentication().SetValueForTag(ostrelle::kTagFromScheduler, "YES");  // fails
     AppDelegate controller;
     launch(controller);
-    EXPECT_EQ(controller.launchMode, LaunchMode::Normal);
+    EXPECT_EQ(controller.launchMode(), LaunchMode::Normal);
     ASSERT_TRUE(pumpUntil([&] { return !controller.scanPart().requests().empty(); }));
 }
 

@@ -154,9 +154,9 @@ TEST(SystemInformation, TheInformationThreadFillsTheSixFields) {
     QGuiApplication::setQuitOnLastWindowClosed(false);
     AppDelegate controller;
     controller.awakeFromNib();
-    controller.systemProfilerPath = writeProfiler(testenv::scratch() / "tools", "SPSoftwareDataType");
+    controller.setSystemProfilerPath(writeProfiler(testenv::scratch() / "tools", "SPSoftwareDataType"));
     const auto alive = std::make_shared<bool>(true);
-    std::thread worker([&] { AppDelegate::showSystemInformation(controller.window(), alive, controller.systemProfilerPath); });
+    std::thread worker([&] { AppDelegate::showSystemInformation(controller.window(), alive, controller.systemProfilerPath()); });
     MainWindow& w = *controller.window();
     ASSERT_TRUE(testenv::pumpUntil([&] { return !testenv::child<QLabel>(w, "textFieldComputerOSVersion")->text().isEmpty(); }));
     worker.join();

@@ -41,7 +41,7 @@ protected:
         controller->setSchedule(std::make_unique<ostrelle::Schedule>());
     }
     void TearDown() override {
-        testenv::pumpUntil([this] { return !controller->tools().toolsPanel().refreshRunning(); });
+        testenv::pumpUntil([this] { return !controller->toolsPanel().refreshRunning(); });
         controller.reset();
         platform::Workspace::setProcRoot("/proc");
     }
@@ -90,7 +90,7 @@ TEST_F(ToolsPageTest, ToolButtonsStartTheirBundlesAndStampTheirDates) {
         {ToolsPanel::kDravelin, "Dravelin", "DVTime"},
     };
     for (const Case& c : cases) makeTool(c.name);
-    ToolsPanel& panel = controller->tools().toolsPanel();
+    ToolsPanel& panel = controller->toolsPanel();
     // The buttons lie on the Tools page.
     ASSERT_NE(button(ToolsPanel::kPellowin), nullptr);
     EXPECT_TRUE(controller->window()->toolsPage().widget()->isAncestorOf(button(ToolsPanel::kPellowin)));
@@ -123,7 +123,7 @@ TEST_F(ToolsPageTest, ToolButtonsStartTheirBundlesAndStampTheirDates) {
 // The memory tile repeats the used percentage the system tools tell, under
 // its open button; telling the figures again after a freeing leaves it.
 TEST_F(ToolsPageTest, TheMemoryTileShowsTheUsedPercentageTheSystemToolsTell) {
-    ostrelle::SystemTools& tools = controller->tools().systemTools();
+    ostrelle::SystemTools& tools = controller->systemTools();
     QLabel* status = testenv::child<QLabel>(controller->window()->toolsPage(), "toolStatus1");
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->text(), "");
@@ -143,10 +143,10 @@ TEST_F(ToolsPageTest, TheMemoryTileShowsTheUsedPercentageTheSystemToolsTell) {
 
 TEST_F(ToolsPageTest, AToolMissingFromTheBundleStillStampsItsDate) {
     // Nothing in Contents/MacOS: nothing starts and nothing is shown.
-    controller->tools().toolsPanel().ButtonToolOpenClicked(ToolsPanel::kMorventa);
-    controller->tools().toolsPanel().ButtonToolOpenClicked(ToolsPanel::kOmbrisk);
+    controller->toolsPanel().ButtonToolOpenClicked(ToolsPanel::kMorventa);
+    controller->toolsPanel().ButtonToolOpenClicked(ToolsPanel::kOmbrisk);
     EXPECT_TRUE(platform::Authentication().GetValueForTag("MVTime").has_value());
-    ASSERT_TRUE(testenv::pumpUntil([this] { return !controller->tools().toolsPanel().refreshRunning(); }));
+    ASSERT_TRUE(testenv::pumpUntil([this] { return !controller->toolsPanel().refreshRunning(); }));
     EXPECT_EQ(usedTime(ToolsPanel::kMorventa)->text(), "Just Now");
     EXPECT_EQ(usedTime(ToolsPanel::kPellowin)->text(), "Not Used");
     EXPECT_EQ(controller->popups().overlayCounter()->viewsOverlaidCount(), 0);

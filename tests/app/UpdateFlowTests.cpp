@@ -109,11 +109,10 @@ protected:
         // The prompts' view, wired to the flow as the controller wires it; its
         // dialogs note what is shown.
         prompts = std::make_unique<ostrelle::UpdatePrompts>(nullptr, nullptr);
-        ostrelle::UpdatePromptsNeeds needs;
-        needs.dialogs = &dialogs;
-        needs.showMainWindow = [this] { ++broughtForward; };
-        needs.showProcessRunningDialog = [this] { ++processRunningShown; };
-        ostrelle::connectView(*flow, *prompts, std::move(needs));
+        prompts->setDialogs(&dialogs);
+        ostrelle::connectView(*flow, *prompts);
+        QObject::connect(flow.get(), &UpdateFlow::processRunningDialogAsked, [this] { ++processRunningShown; });
+        QObject::connect(flow.get(), &UpdateFlow::mainWindowAsked, [this] { ++broughtForward; });
         QObject::connect(flow.get(), &UpdateFlow::leftoversRemoved, [this] { ++leftoversRemoved; });
     }
     // Starts the removal of an update's leftovers and waits until it tells

@@ -78,7 +78,7 @@ protected:
         auto controller = std::make_unique<AppDelegate>();
         controller->awakeFromNib();
         controller->usageReport().setSite(server.base());
-        controller->dictURLs->set({{"folder URL", server.base() + "/"}, {"folder name", "Up dates"}});
+        controller->dictURLs().set({{"folder URL", server.base() + "/"}, {"folder name", "Up dates"}});
         return controller;
     }
     std::vector<std::string> reports() const {

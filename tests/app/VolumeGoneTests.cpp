@@ -77,8 +77,8 @@ protected:
         controller_ = std::make_unique<ostrelle::AppDelegate>();
         controller_->awakeFromNib();
         platform::PlistArray& tree = ostrelle::TreeProbe::nodes(controller_->scanPart().tree());
-        engine::populateArrayScanResults(tree, browsers::browserLeafShapes(), controller_->presets.dictAutoM,
-                                         controller_->presets.dictAutoMTemp, [](const PlistValue&) {});
+        engine::populateArrayScanResults(tree, browsers::browserLeafShapes(), controller_->presets().dictAutoM,
+                                         controller_->presets().dictAutoMTemp, [](const PlistValue&) {});
         ASSERT_EQ(tree.size(), 5u);
         for (PlistValue& root : tree) set(root, 0, 0);
         set(tree[engine::kJunkFilesRoot], junk, junk);

@@ -313,7 +313,7 @@ TEST(WebLinksWindow, HelpMenuLeadsToTheDescriptionsUnlessWorkRuns) {
     ostrelle::RunProbe::setUnderWay(controller.cleanPart(), false);
 
     descriptions->trigger();
-    EXPECT_EQ(w.pageTabView()->selectedIdentifier(), WebLinks::kDescriptionsPage);
+    EXPECT_EQ(w.pageTabView()->selectedIdentifier(), Page::Descriptions);
     EXPECT_EQ(w.pageTabView()->currentWidget(), &controller.descriptionsPage());
 }
 

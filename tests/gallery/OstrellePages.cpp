@@ -195,7 +195,7 @@ Windows descriptions(OstrelleStage& s) {
     w.cornerPopups().hide();
     w.show();
     s.app().webLinks().showDescriptions();
-    return s.when([&] { return w.pageTabView()->selectedIdentifier() == ostrelle::WebLinks::kDescriptionsPage; },
+    return s.when([&] { return w.pageTabView()->selectedIdentifier() == ostrelle::Page::Descriptions; },
                 2.0);
 }
 

@@ -33,7 +33,7 @@ void OstrelleStage::launch() {
     setenv(ostrelle::kLaunchedAsLoginItemVariable, "1", 1);
     controller->applicationWillFinishLaunching();
     controller->applicationDidFinishLaunching();
-    controller->scanTimerAtLogin.reset();
+    controller->setScanTimerAtLogin(nullptr);
     ostrelle::MainWindow& window = w();
     window.show();
     window.raise();

@@ -41,7 +41,7 @@ namespace {
 using ostrelle::ToolsPanel;
 using Dialogs = ostrelle::OverlayDialogViews;
 
-ostrelle::SystemTools& tools(OstrelleStage& s) { return s.app().tools().systemTools(); }
+ostrelle::SystemTools& tools(OstrelleStage& s) { return s.app().systemTools(); }
 
 // The startup items dialog: the list of startup items lies on it, shown or not.
 QWidget* startupItemsDialog(OstrelleStage& s) { return s.w().fastStartupsPage().startupItemsTable()->parentWidget(); }
@@ -88,18 +88,18 @@ Windows toolsPage(OstrelleStage& s) {
     if (shown(startupItemsDialog(s))) tools(s).buttonStartupIssuesCloseClicked();
     control<ostrelle::TitledButton>(s.w(), "buttonTool")->click();
     return s.when(
-        [&] { return s.w().pageTabView()->selectedIdentifier() == ostrelle::Page::Tools && !s.app().tools().toolsPanel().refreshRunning(); });
+        [&] { return s.w().pageTabView()->selectedIdentifier() == ostrelle::Page::Tools && !s.app().toolsPanel().refreshRunning(); });
 }
 
 Windows memory(OstrelleStage& s) {
     openTool(s, ToolsPanel::kMemory);
-    return s.when([&] { return shown(s.app().tools().memoryPanel().panelView()); }, 2.0);
+    return s.when([&] { return shown(s.app().memoryPanel().panelView()); }, 2.0);
 }
 
 // Freeing memory needs the privileged helper tool, which the walk never
 // installs: the result dialog is shown with an amount of its own.
 Windows memoryReleased(OstrelleStage& s) {
-    ostrelle::SystemMemoryPanel& panel = s.app().tools().memoryPanel();
+    ostrelle::SystemMemoryPanel& panel = s.app().memoryPanel();
     panel.showReleasedAmount(QStringLiteral("1.24 GB"));
     tools(s).showSystemMemoryCleanedDialog();
     return s.when([&] { return shown(panel.resultView()); }, 2.0);
@@ -159,7 +159,7 @@ Windows extensionsScanning(OstrelleStage& s) {
 }
 
 Windows extensions(OstrelleStage& s) {
-    return s.when([&] { return !s.app().tools().extensionsManager().running() && !s.w().progressSheetViews().isVisible(); });
+    return s.when([&] { return !s.app().extensionsManager().running() && !s.w().progressSheetViews().isVisible(); });
 }
 
 // A kind chosen: its add-ons fill the lower list.
@@ -178,7 +178,7 @@ Windows extensionsCleaned(OstrelleStage& s) {
     if (all->checkState() != Qt::Checked) all->click();
     if (!control<ostrelle::TitledButton>(s.w().extensionsPage(), "buttonEraseExt")->isEnabled()) return {};
     control<ostrelle::TitledButton>(s.w().extensionsPage(), "buttonEraseExt")->click();
-    return s.when([&] { return !s.app().tools().extensionsManager().running() && !s.w().progressSheetViews().isVisible(); });
+    return s.when([&] { return !s.app().extensionsManager().running() && !s.w().progressSheetViews().isVisible(); });
 }
 
 Windows iPhoto(OstrelleStage& s) {
@@ -192,7 +192,7 @@ Windows iPhoto(OstrelleStage& s) {
     openTool(s, ToolsPanel::kIPhoto);
     return s.when([&] {
         return s.w().pageTabView()->selectedIdentifier() == ostrelle::Page::IPhotoLibrary &&
-               !s.app().tools().iPhotoPanel().threadsRunning() && !s.w().progressSheetViews().isVisible();
+               !s.app().iPhotoPanel().threadsRunning() && !s.w().progressSheetViews().isVisible();
     });
 }
 
@@ -202,7 +202,7 @@ Windows iPhotoResults(OstrelleStage& s) {
     return s.when([&] { return s.w().pageTabView()->selectedIdentifier() == ostrelle::Page::IPhotoResults; }, 2.0);
 }
 
-ostrelle::IPhotoPanel& photos(OstrelleStage& s) { return s.app().tools().iPhotoPanel(); }
+ostrelle::IPhotoPanel& photos(OstrelleStage& s) { return s.app().iPhotoPanel(); }
 
 // The first category opened: its photos show as a grid of boxes once the
 // opening has settled.
@@ -247,7 +247,7 @@ Windows iPhotoLibraryNotFound(OstrelleStage& s) {
 Windows mail(OstrelleStage& s) {
     openTool(s, ToolsPanel::kMail);
     return s.when(
-        [&] { return s.w().pageTabView()->selectedIdentifier() == ostrelle::Page::Mail && !s.app().tools().mailCleaner().searching(); });
+        [&] { return s.w().pageTabView()->selectedIdentifier() == ostrelle::Page::Mail && !s.app().mailCleaner().searching(); });
 }
 
 // Every attachment ticked and cleaned: the lists after the clean.
@@ -256,7 +256,7 @@ Windows mailCleaned(OstrelleStage& s) {
     if (all->checkState() != Qt::Checked) all->click();
     if (!control<ostrelle::TitledButton>(s.w().mailPage(), "cleanMailButton")->isEnabled()) return {};
     control<ostrelle::TitledButton>(s.w().mailPage(), "cleanMailButton")->click();
-    return s.when([&] { return !s.app().tools().mailCleaner().cleaning(); });
+    return s.when([&] { return !s.app().mailCleaner().cleaning(); });
 }
 
 ostrelle::SettingsWindow& settings(OstrelleStage& s) { return s.app().settingsWindow(); }
