@@ -320,11 +320,14 @@ bool Scan::countBrowserLeaf(const RunState& state, std::size_t n, std::size_t l,
     return true;
 }
 
-// The category's end: done unless a stop cut it short, and its row. One
-// stopped before it found anything shows none here: the end shows it skipped.
+// The category's end and its row. A stop after it found something leaves
+// what it counted so far, done and marked cut short, as a folder's count a
+// stop ended is (its row's count then reads as one cut short); one before
+// that leaves it not done and shows no row here: the end shows it skipped.
 void Scan::endInternetIssues(const LeavesCounted& counted) {
     const int index = engine::kInternetIssuesRoot;
-    if (!counted.stopped) scanDone(index);
+    if (counted.stopped && counted.found) onTree([index](ResultTree& tree) { tree.setScanCutShort(index); });
+    if (!counted.stopped || counted.found) scanDone(index);
     sleep(1.0);
     post([this, index] { emit categoryCounted(index); });
     if (counted.found) {
