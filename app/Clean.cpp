@@ -16,6 +16,7 @@
 #include "RunWorker.h"
 #include "ScanTree.h"
 #include "Threads.h"
+#include "TreeReading.h"
 
 namespace ostrelle {
 
@@ -674,17 +675,12 @@ void Clean::endInternetIssues(RunState& state, bool stopped, bool cleanedSomethi
     const int index = engine::kInternetIssuesRoot;
     progress("", 100);
     std::uint64_t remaining = 0;
-    withRoot(index, [&](const PlistValue& root) {
-        if (const PlistArray* nodes = engine::itemChildren(root))
-            for (const PlistValue& browser : *nodes)
-                if (const PlistArray* leaves = engine::itemChildren(browser))
-                    for (const PlistValue& leaf : *leaves) {
-                        remaining += nodeNumber(leaf, key::kCount);
-                        // Marked or not, a leaf not read leaves the category not clean.
-                        if (const PlistValue* why = leaf.find(key::kNotRead); why && why->isString() &&
-                                                                              notRead.empty())
-                            notRead = why->toString();
-                    }
+    onMain([&] {
+        // What its stores hold now, read as the end page reads them.
+        const TreeReading::Category internet = TreeReading(needs_.tree->nodes()).category(index);
+        remaining = internet.storesCount();
+        // Marked or not, a store not read leaves the category not clean.
+        if (notRead.empty()) notRead = internet.storesNotRead();
         // A stop before the last leaf leaves the category not done,
         // unless nothing of it is left.
         if (!stopped || remaining == 0) needs_.tree->setCleanDone(index);

@@ -115,11 +115,16 @@ void IssueOutline::reloadRows() {
     };
     // Whether the root at the start of `path` was counted to its end: below a
     // root the scan skipped or cut short, a node that found nothing was
-    // never asked, and says so instead of showing an all-clear 0.
+    // never asked, and says so instead of showing an all-clear 0. (A root a
+    // stop cut short after it found something is done: its own count is
+    // what it found.)
     const auto rootCounted = [&](const std::vector<int>& path) {
         if (path.empty() || std::size_t(path.front()) >= tree.size()) return true;
-        const PlistValue* done = tree[std::size_t(path.front())].find(key::kScanDone);
-        return done && done->toBool();
+        const PlistValue& root = tree[std::size_t(path.front())];
+        const PlistValue* done = root.find(key::kScanDone);
+        if (!done || !done->toBool()) return false;
+        const PlistValue* cut = root.find(key::kCountCutShort);
+        return path.size() == 1 || !cut || cut->isNull() || !cut->toBool();
     };
     std::function<void(const Level&, const PlistArray*, std::vector<int>&)> fill;
     fill = [&](const Level& level, const PlistArray* nodes, std::vector<int>& path) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
 #include <vector>
 
 #include "ScanItem.h"
@@ -18,6 +19,12 @@ inline QString namesInProse(QStringList names) {
     if (names.size() < 2) return names.join(QString());
     const QString last = names.takeLast();
     return names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+inline QString namesInProse(const std::vector<std::string>& names) {
+    QStringList list;
+    for (const std::string& name : names) list << QString::fromStdString(name);
+    return namesInProse(list);
 }
 
 inline QString notReadCategories(const std::vector<engine::NotRead>& unread) {

@@ -82,6 +82,14 @@ bool ResultTree::addLeafScanFigures(int row, std::size_t child, std::size_t leaf
     return true;
 }
 
+bool ResultTree::setScanCutShort(int row) {
+    PlistValue* root = rootAt(row);
+    if (!root) return false;
+    setValue(*root, key::kCountCutShort, PlistValue(true));
+    emit changed(Change::ScanFigures, row);
+    return true;
+}
+
 bool ResultTree::setScanDone(int row) {
     PlistValue* root = rootAt(row);
     if (!root) return false;

@@ -58,6 +58,10 @@ public:
     // store of it could not be read (empty: every one was).
     bool addLeafScanFigures(int row, std::size_t child, std::size_t leaf, engine::CountResult found,
                             const std::string& notRead);
+    // A stop ended the count of the root on `row` early: it holds what its
+    // leaves' counts reached (as setScanFigures with `cutShort` does for a
+    // root without leaves).
+    bool setScanCutShort(int row);
     bool setScanDone(int row);
     // Each of the category roots the scan did not mark done is flagged cut
     // short (what a clean of it removes is counted then); their rows.

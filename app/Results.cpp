@@ -22,6 +22,7 @@
 #include "RunValues.h"
 #include "SizeText.h"
 #include "Threads.h"
+#include "TreeReading.h"
 #include "ViewTransparent.h"
 
 namespace ostrelle {
@@ -119,17 +120,14 @@ void Results::showRow(int row, const QString& image, const QString& text) {
     showStatusWord(row, text);
 }
 
-void Results::markCountsCutShort() {
+void Results::markCountsCutShort(const TreeReading& tree) {
     SystemScanPage& rows = n_.window->systemScanPage();
     const TextAttributes& orange = styleOf(n_.taOrange);
     if (!orange.foreground) return;
-    const platform::PlistArray& tree = n_.tree.nodes();
-    for (int row = 0; row < SystemScanPage::kRowCount && row < int(tree.size()); ++row) {
-        const platform::PlistValue& root = tree[std::size_t(row)];
-        const platform::PlistValue* cut = root.find(engine::scanitem::kCountCutShort);
-        const std::uint64_t count = nodeNumber(root, engine::scanitem::kCount);
-        if (!cut || cut->isNull() || !cut->toBool() || count == 0) continue;
-        const QString shown = QString::number(qulonglong(count));
+    for (int row = 0; row < SystemScanPage::kRowCount && row < int(tree.categories().size()); ++row) {
+        const TreeReading::Category& category = tree.category(row);
+        if (!category.countCutShort || category.count == 0) continue;
+        const QString shown = QString::number(qulonglong(category.count));
         if (rows.rowStatus(row) != shown) continue;
         rows.showRowIcon(row, picture(drivers::kImageInfo));
         rows.showRowStatus(row, shown, *orange.foreground, orange.font);
@@ -235,10 +233,11 @@ void Results::setUIElementsAfterScanning(const RunOutcome& outcome) {
     const qsizetype have = summary.indexOf(QStringLiteral("have"));
     rows.setResultSummary({{summary.left(have), red.foreground}, {summary.mid(have), blue.foreground}}, big.font,
                           big.alignment);
+    const TreeReading tree(n_.tree.nodes());
     // A category a store of which could not be read is named under the
     // count: what it holds is not in it.
     QList<ColouredRun> countLine = {{QStringLiteral("%1 Errors/Issues Found.").arg(count), red.foreground}};
-    if (const auto unread = engine::categoriesNotRead(n_.tree.nodes()); !unread.empty())
+    if (const auto unread = tree.notRead(); !unread.empty())
         countLine.push_back({QStringLiteral(" Not All Read: %1.").arg(notReadCategories(unread)), blue.foreground});
     rows.setResultCountLine(countLine, big.font, big.alignment);
     rows.hideCleanedFigures();
@@ -256,7 +255,7 @@ void Results::setUIElementsAfterScanning(const RunOutcome& outcome) {
     setSideBarCounts(issues);
 
     rows.showResultArea(ResultArea::Result);
-    markCountsCutShort();
+    markCountsCutShort(tree);
     emit ringCleared();
 
     emit scanResultShown();
@@ -358,28 +357,14 @@ void Results::noteLeftEntries(int row, const QList<QPair<QString, QString>>& ent
     leftTotals_[std::size_t(row)] += std::max<quint64>(total, quint64(entries.size()));
 }
 
-bool Results::markedLeft() const {
-    namespace key = engine::scanitem;
-    const auto flagged = [](const platform::PlistValue& node, const char* name) {
-        const platform::PlistValue* value = node.find(name);
-        return value && !value->isNull() && value->toBool();
-    };
-    for (std::size_t row = 0; row < n_.tree.nodes().size() && row < leftInPlace_.size(); ++row) {
+bool Results::markedLeft(const TreeReading& tree) const {
+    for (std::size_t row = 0; row < tree.categories().size() && row < leftInPlace_.size(); ++row) {
         // Whatever the clean noted it left in place.
         if (!leftInPlace_[row].isEmpty() || leftTotals_[row] != 0) return true;
-        const platform::PlistValue& root = n_.tree.nodes()[row];
-        if (!flagged(root, key::kCleanDone)) continue;
         // A category the clean went through that still counts something
         // marked: a marked root, or a marked leaf of a browser.
-        const platform::PlistArray* browsers = engine::itemChildren(root);
-        if (!browsers) {
-            if (flagged(root, key::kMark) && nodeNumber(root, key::kCount) != 0) return true;
-            continue;
-        }
-        for (const platform::PlistValue& browser : *browsers)
-            if (const platform::PlistArray* leaves = engine::itemChildren(browser))
-                for (const platform::PlistValue& leaf : *leaves)
-                    if (flagged(leaf, key::kMark) && nodeNumber(leaf, key::kCount) != 0) return true;
+        const TreeReading::Category& category = tree.categories()[row];
+        if (category.cleanDone && category.markedCounted) return true;
     }
     return false;
 }
@@ -391,155 +376,46 @@ void Results::showCleanResult(std::uint64_t issuesLeft) {
 
 void Results::setUIElementsAfterCleaning() { setUIElementsAfterCleaning(*n_.clean); }
 
-void Results::setUIElementsAfterCleaning(const CleanFigures& clean) {
-    MainWindow& w = *n_.window;
-    HomeScreens& home = w.homeScreens();
-    SystemScanPage& rows = w.systemScanPage();
-    home.setMainButtonAfterScanning(false, n_.scan->scanIssuesFound());
-    setBusy(false);
-    emit runPromptsOutdated();
+// What the head of a clean's end page says.
+struct Results::CleanHead {
+    std::uint64_t remaining = 0;
+    // The clean did all it was asked: nothing marked is left in a category
+    // it cleaned, and every category was read and counted (what the user did
+    // not mark may still be left).
+    bool whole = false;
+    bool interrupted = false;
+    std::uint64_t fixed = 0;
+    // The categories a store of which could not be read, and those neither
+    // the scan nor the clean counted (named in prose; empty: none).
+    std::vector<engine::NotRead> unread;
+    QString notScanned;
 
-    w.pageTabView()->selectTabViewItemWithIdentifier(Page::SystemScan);
-    home.showScreen(HomeScreen::Ring);
-
-    const TextAttributes &big = styleOf(n_.ta16), &red = styleOf(n_.taRed), &blue = styleOf(n_.taBlue),
-                         &green = styleOf(n_.taGreen);
-    const QString congratulations = QStringLiteral("Congratulations! Errors have been fixed now.");
-    const std::uint64_t remaining = clean.cleanIssuesLeft();
     // A store that could not be read leaves its category's state unknown:
     // never told as all fixed, and named in the header whatever is left. So
     // does a category neither the scan nor the clean counted.
-    const std::vector<engine::NotRead> unread = engine::categoriesNotRead(n_.tree.nodes());
-    const QString notAllRead = unread.empty() ? QString() : QStringLiteral(": Not All Read");
-    const QString notScanned = notScannedCategories(n_.tree.nodes());
-    const bool interrupted = clean.cleanStopAsked();
-    // The clean did all it was asked only when nothing marked is left in a
-    // category it cleaned, and every category was read and counted; what
-    // the user did not mark may still be left.
-    const bool whole = !markedLeft() && unread.empty() && notScanned.isEmpty();
-    const QString header = interrupted && (remaining != 0 || !whole) ? QStringLiteral("Cleaning Interrupted")
-                           : !whole                                 ? QStringLiteral("Cleaning Incomplete")
-                                                                    : QStringLiteral("Cleaning Completed");
-    rows.setResultHeader(header + notAllRead);
-    if (remaining == 0 && whole) {
-        rows.setResultBarColour(green.foreground.value_or(deviceRgb(0.1804, 0.549, 0.1608)));
-        rows.setResultIcon(picture("desc completed.png"));
-        rows.setResultSummary({{congratulations, green.foreground}}, big.font, big.alignment);
-    } else {
-        rows.setResultBarColour(deviceRgb(0.0118, 0.3725, 0.5608));
-        rows.setResultIcon(picture(whole && clean.cleanFixedCount() != 0 && !interrupted ? "desc completed.png"
-                                                                                          : "desc error.png"));
-        QList<ColouredRun> summary;
-        if (remaining != 0) {
-            // Issues are left, whether the clean was stopped, something was
-            // not selected or could not be removed: the summary says what is
-            // left, never that the errors have been fixed (what was fixed is
-            // shown by the cleaned size and count below it).
-            const QString text = QStringLiteral("It is recommended to Repair %1 Errors/Issues.")
-                                     .arg(QString::number(qulonglong(remaining)));
-            const qsizetype cut = text.indexOf(QStringLiteral("Repair")) + 6;
-            summary = {{text.left(cut), blue.foreground}, {text.mid(cut), red.foreground}};
-        } else if (!unread.empty()) {
-            summary = {{QStringLiteral("%1 could not be read in full.").arg(notReadCategories(unread)),
-                        red.foreground}};
-        }
-        if (!notScanned.isEmpty())
-            summary.push_back({QStringLiteral("%1Not Scanned: %2.").arg(summary.isEmpty() ? QString() : QStringLiteral(" "),
-                                                                         notScanned),
-                               red.foreground});
-        rows.setResultSummary(summary, big.font, big.alignment);
+    QString header() const {
+        const QString rule = interrupted && (remaining != 0 || !whole) ? QStringLiteral("Cleaning Interrupted")
+                             : !whole                                 ? QStringLiteral("Cleaning Incomplete")
+                                                                      : QStringLiteral("Cleaning Completed");
+        return rule + (unread.empty() ? QString() : QStringLiteral(": Not All Read"));
     }
-    rows.clearResultCountLine();
-    // What could not be cleaned, category by category, with why.
-    static constexpr const char* kCategories[] = {engine::rootname::kJunkFiles, engine::rootname::kInternetIssues,
-                                                  engine::rootname::kTrashFiles, engine::rootname::kApplicationJunk,
-                                                  engine::rootname::kBinaryCutter};
-    const QString prefix = QStringLiteral("left in place: ");
-    QList<LeftInPlace> left;
-    for (std::size_t row = 0; row < leftInPlace_.size(); ++row) {
-        LeftInPlace category{QString::fromUtf8(kCategories[row]), {}, leftEntries_[row]};
-        // Every reason in one case, whoever worded it.
-        const auto oneCase = [](const QString& text) {
-            return QString::fromStdString(engine::inOneCase(text.toStdString()));
-        };
-        for (auto& entry : category.entries) entry.second = oneCase(entry.second);
-        for (const QString& noted : leftInPlace_[row]) {
-            const QString text = oneCase(noted);
-            const QString why = text.startsWith(prefix) ? text.mid(prefix.size()) : text;
-            if (!category.reasons.contains(why)) category.reasons << why;
-        }
-        // The count of the heading is the row's: what the category holds now.
-        const platform::PlistArray& tree = n_.tree.nodes();
-        const quint64 counted = row < tree.size() ? nodeNumber(tree[row], engine::scanitem::kCount) : 0;
-        if (row == std::size_t(engine::kInternetIssuesRoot) && row < tree.size()) {
-            // A store's rows are one line with their count: each leaf that
-            // holds something or was not read, with why.
-            const QStringList noted = category.reasons;
-            category.entries.clear();
-            quint64 inLines = 0;
-            if (const platform::PlistArray* browsers = engine::itemChildren(tree[row]))
-                for (const platform::PlistValue& browser : *browsers)
-                    if (const platform::PlistArray* leaves = engine::itemChildren(browser))
-                        for (const platform::PlistValue& leaf : *leaves) {
-                            const platform::PlistValue* why = leaf.find(engine::scanitem::kNotRead);
-                            const quint64 rowsLeft = nodeNumber(leaf, engine::scanitem::kCount);
-                            const bool notRead = why && why->isString();
-                            if (!notRead && rowsLeft == 0) continue;
-                            QString reason;
-                            if (notRead) {
-                                reason = QString::fromLatin1(kCouldNotBeRead) +
-                                         QString::fromStdString(engine::inOneCase(why->toString()));
-                                if (!category.reasons.contains(reason)) category.reasons << reason;
-                            } else if (const platform::PlistValue* mark = leaf.find(engine::scanitem::kMark);
-                                       mark && !mark->isNull() && mark->toInt() == 0) {
-                                reason = QStringLiteral("Not Selected");
-                            } else {
-                                reason = noted.isEmpty() ? QString::fromLatin1(engine::kStillThere)
-                                                         : noted.join(QStringLiteral("; "));
-                            }
-                            QString line = QStringLiteral("%1, %2").arg(
-                                QString::fromStdString(engine::itemDescription(browser).value_or("")),
-                                QString::fromStdString(engine::itemDescription(leaf).value_or("")));
-                            if (rowsLeft != 0) line += QStringLiteral(" (%1)").arg(rowsLeft);
-                            category.entries.append({line, reason});
-                            inLines += rowsLeft;
-                        }
-            // Only a category the clean left something of, or could not read.
-            if (category.reasons.isEmpty() && noted.isEmpty()) category.entries.clear();
-            category.count = std::max<quint64>(counted, inLines);
-        } else if (!category.entries.isEmpty() || leftTotals_[row] != 0) {
-            category.count = std::max<quint64>({counted, leftTotals_[row], quint64(category.entries.size())});
-            category.more = category.count - quint64(category.entries.size());
-        }
-        for (const auto& [entry, why] : category.entries)
-            if (category.reasons.isEmpty()) category.reasons << why;
-        // A store that could not be read is told apart from what was left.
-        const QString unreadPrefix = QString::fromLatin1(kCouldNotBeRead);
-        for (qsizetype n = 0; n < category.reasons.size();) {
-            if (!category.reasons[n].startsWith(unreadPrefix)) {
-                ++n;
-                continue;
-            }
-            const QString why = category.reasons.takeAt(n).mid(unreadPrefix.size());
-            if (!category.notRead.contains(why)) category.notRead << why;
-        }
-        if (!category.reasons.isEmpty() || !category.notRead.isEmpty()) left.append(std::move(category));
-    }
-    rows.setLeftInPlace(left);
-    rows.layOutCleanResult();
-    markCountsCutShort();
+    bool allFixed() const { return remaining == 0 && whole; }
+    bool completed() const { return whole && fixed != 0 && !interrupted; }
+};
 
-    mainButton_.setState(6);
-    home.setLinkState(0);
-    home.setLinkShown(false);
-    home.setProgressText(QString());
-    home.setLinkEnabled(false);
-
+void Results::setUIElementsAfterCleaning(const CleanFigures& clean) {
+    showCleanEndPage();
+    const TreeReading tree(n_.tree.nodes());
+    const CleanHead head = cleanHead(clean, tree);
+    showCleanHead(head);
+    showLeftInPlace(tree);
+    markCountsCutShort(tree);
+    showCleanEndControls();
     // The cleaned size and count beside the risk scale.
-    rows.showCleanedFigures(QString::fromStdString(engine::getFormattedStringForSize(clean.cleanFixedSize())),
-                            QString::number(qulonglong(clean.cleanFixedCount())));
-
-    setSideBarCounts(remaining);
+    n_.window->systemScanPage().showCleanedFigures(
+        QString::fromStdString(engine::getFormattedStringForSize(clean.cleanFixedSize())),
+        QString::number(qulonglong(clean.cleanFixedCount())));
+    setSideBarCounts(head.remaining);
 
     emit ringCleared();
     std::weak_ptr<bool> alive = alive_;
@@ -547,6 +423,154 @@ void Results::setUIElementsAfterCleaning(const CleanFigures& clean) {
         if (!alive.expired()) outline_.reflectMarks();
     });
     emit usageReportDue();
+}
+
+Results::CleanHead Results::cleanHead(const CleanFigures& clean, const TreeReading& tree) const {
+    CleanHead head;
+    head.remaining = clean.cleanIssuesLeft();
+    head.unread = tree.notRead();
+    head.notScanned = namesInProse(tree.notScanned());
+    head.interrupted = clean.cleanStopAsked();
+    head.whole = !markedLeft(tree) && head.unread.empty() && head.notScanned.isEmpty();
+    head.fixed = clean.cleanFixedCount();
+    return head;
+}
+
+void Results::showCleanEndPage() {
+    MainWindow& w = *n_.window;
+    HomeScreens& home = w.homeScreens();
+    home.setMainButtonAfterScanning(false, n_.scan->scanIssuesFound());
+    setBusy(false);
+    emit runPromptsOutdated();
+
+    w.pageTabView()->selectTabViewItemWithIdentifier(Page::SystemScan);
+    home.showScreen(HomeScreen::Ring);
+}
+
+void Results::showCleanHead(const CleanHead& head) {
+    SystemScanPage& rows = n_.window->systemScanPage();
+    const TextAttributes &big = styleOf(n_.ta16), &red = styleOf(n_.taRed), &blue = styleOf(n_.taBlue),
+                         &green = styleOf(n_.taGreen);
+    rows.setResultHeader(head.header());
+    if (head.allFixed()) {
+        rows.setResultBarColour(green.foreground.value_or(deviceRgb(0.1804, 0.549, 0.1608)));
+        rows.setResultIcon(picture("desc completed.png"));
+        rows.setResultSummary({{QStringLiteral("Congratulations! Errors have been fixed now."), green.foreground}},
+                              big.font, big.alignment);
+    } else {
+        rows.setResultBarColour(deviceRgb(0.0118, 0.3725, 0.5608));
+        rows.setResultIcon(picture(head.completed() ? "desc completed.png" : "desc error.png"));
+        QList<ColouredRun> summary;
+        if (head.remaining != 0) {
+            // Issues are left, whether the clean was stopped, something was
+            // not selected or could not be removed: the summary says what is
+            // left, never that the errors have been fixed (what was fixed is
+            // shown by the cleaned size and count below it).
+            const QString text = QStringLiteral("It is recommended to Repair %1 Errors/Issues.")
+                                     .arg(QString::number(qulonglong(head.remaining)));
+            const qsizetype cut = text.indexOf(QStringLiteral("Repair")) + 6;
+            summary = {{text.left(cut), blue.foreground}, {text.mid(cut), red.foreground}};
+        } else if (!head.unread.empty()) {
+            summary = {{QStringLiteral("%1 could not be read in full.").arg(notReadCategories(head.unread)),
+                        red.foreground}};
+        }
+        if (!head.notScanned.isEmpty())
+            summary.push_back({QStringLiteral("%1Not Scanned: %2.").arg(summary.isEmpty() ? QString() : QStringLiteral(" "),
+                                                                         head.notScanned),
+                               red.foreground});
+        rows.setResultSummary(summary, big.font, big.alignment);
+    }
+    rows.clearResultCountLine();
+}
+
+// What could not be cleaned, category by category, with why.
+void Results::showLeftInPlace(const TreeReading& tree) {
+    SystemScanPage& rows = n_.window->systemScanPage();
+    QList<LeftInPlace> left;
+    for (std::size_t row = 0; row < leftInPlace_.size(); ++row) {
+        LeftInPlace category = leftInPlaceOf(row, tree);
+        if (!category.reasons.isEmpty() || !category.notRead.isEmpty()) left.append(std::move(category));
+    }
+    rows.setLeftInPlace(left);
+    rows.layOutCleanResult();
+}
+
+namespace {
+
+// A store's rows are one line with their count: each store that holds
+// something or was not read, with why. Only a category the clean left
+// something of, or could not read, lists them.
+void storesLeftInPlace(LeftInPlace& category, const TreeReading::Category& counted) {
+    const QStringList noted = category.reasons;
+    category.entries.clear();
+    quint64 inLines = 0;
+    for (const TreeReading::Store& store : counted.stores) {
+        QString reason;
+        if (store.notRead) {
+            reason = QString::fromLatin1(kCouldNotBeRead) + QString::fromStdString(engine::inOneCase(*store.notRead));
+            if (!category.reasons.contains(reason)) category.reasons << reason;
+        } else if (store.notSelected) {
+            reason = QStringLiteral("Not Selected");
+        } else {
+            reason = noted.isEmpty() ? QString::fromLatin1(engine::kStillThere) : noted.join(QStringLiteral("; "));
+        }
+        QString line = QStringLiteral("%1, %2").arg(QString::fromStdString(store.node), QString::fromStdString(store.name));
+        if (store.count != 0) line += QStringLiteral(" (%1)").arg(store.count);
+        category.entries.append({line, reason});
+        inLines += store.count;
+    }
+    if (category.reasons.isEmpty() && noted.isEmpty()) category.entries.clear();
+    category.count = std::max<quint64>(counted.count, inLines);
+}
+
+}  // namespace
+
+LeftInPlace Results::leftInPlaceOf(std::size_t row, const TreeReading& tree) const {
+    static constexpr const char* kCategories[] = {engine::rootname::kJunkFiles, engine::rootname::kInternetIssues,
+                                                  engine::rootname::kTrashFiles, engine::rootname::kApplicationJunk,
+                                                  engine::rootname::kBinaryCutter};
+    const QString prefix = QStringLiteral("left in place: ");
+    LeftInPlace category{QString::fromUtf8(kCategories[row]), {}, leftEntries_[row]};
+    // Every reason in one case, whoever worded it.
+    const auto oneCase = [](const QString& text) {
+        return QString::fromStdString(engine::inOneCase(text.toStdString()));
+    };
+    for (auto& entry : category.entries) entry.second = oneCase(entry.second);
+    for (const QString& noted : leftInPlace_[row]) {
+        const QString text = oneCase(noted);
+        const QString why = text.startsWith(prefix) ? text.mid(prefix.size()) : text;
+        if (!category.reasons.contains(why)) category.reasons << why;
+    }
+    // The count of the heading is the row's: what the category holds now.
+    const quint64 counted = row < tree.categories().size() ? tree.categories()[row].count : 0;
+    if (row == std::size_t(engine::kInternetIssuesRoot) && row < tree.categories().size()) {
+        storesLeftInPlace(category, tree.categories()[row]);
+    } else if (!category.entries.isEmpty() || leftTotals_[row] != 0) {
+        category.count = std::max<quint64>({counted, leftTotals_[row], quint64(category.entries.size())});
+        category.more = category.count - quint64(category.entries.size());
+    }
+    for (const auto& [entry, why] : category.entries)
+        if (category.reasons.isEmpty()) category.reasons << why;
+    // A store that could not be read is told apart from what was left.
+    const QString unreadPrefix = QString::fromLatin1(kCouldNotBeRead);
+    for (qsizetype n = 0; n < category.reasons.size();) {
+        if (!category.reasons[n].startsWith(unreadPrefix)) {
+            ++n;
+            continue;
+        }
+        const QString why = category.reasons.takeAt(n).mid(unreadPrefix.size());
+        if (!category.notRead.contains(why)) category.notRead << why;
+    }
+    return category;
+}
+
+void Results::showCleanEndControls() {
+    HomeScreens& home = n_.window->homeScreens();
+    mainButton_.setState(6);
+    home.setLinkState(0);
+    home.setLinkShown(false);
+    home.setProgressText(QString());
+    home.setLinkEnabled(false);
 }
 
 void Results::showCleanInitializingAnimation() {

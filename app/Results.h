@@ -47,6 +47,8 @@ namespace ostrelle {
 
 class MainWindow;
 class Presets;
+class TreeReading;
+struct LeftInPlace;
 
 class Results : public QObject {
     Q_OBJECT
@@ -197,10 +199,24 @@ private:
     // Each row showing the count of a category whose count a stop cut short
     // (what it reached, not what is there) reads as every row a stop cut
     // short does: orange, with the info picture.
-    void markCountsCutShort();
+    void markCountsCutShort(const TreeReading& tree);
     // After a clean: something marked is still there in a category it went
     // through (noted left in place, or counted in the tree).
-    bool markedLeft() const;
+    bool markedLeft(const TreeReading& tree) const;
+
+    // ---- a clean's end page, in the order setUIElementsAfterCleaning shows it
+    // What its head says, as the clean's figures and the tree tell it.
+    struct CleanHead;
+    CleanHead cleanHead(const CleanFigures& clean, const TreeReading& tree) const;
+    // The page, out of the clean's states.
+    void showCleanEndPage();
+    // The header, its bar, picture and summary.
+    void showCleanHead(const CleanHead& head);
+    // What each category left in place, with why; a category's entries.
+    void showLeftInPlace(const TreeReading& tree);
+    LeftInPlace leftInPlaceOf(std::size_t row, const TreeReading& tree) const;
+    // The main button and its companion after a clean.
+    void showCleanEndControls();
 
     Needs n_;
     bool busy_ = false;

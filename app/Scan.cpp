@@ -150,240 +150,284 @@ void Scan::refillTree() {
     tree_.refill(std::move(tree));
 }
 
-void Scan::run() {
-    // The part outlives the run: teardown joins its thread.
-    // A category start or the binary stop, performed on the main thread;
-    // returns once the percentage display has reached its mark, or at once
-    // when the run is stopped meanwhile (a skip answered while the display
-    // climbs): nothing waits for a climb that no longer leads to a count.
-    const auto untilDisplayed = [&](std::function<void(std::function<void()>)> step) {
-        auto gate = std::make_shared<Gate>();
-        post([step = std::move(step), gate] { step([gate] { gate->open(); }); });
-        gate->wait(goingAway(), stopAsked_);
-    };
-    const auto addToTotals = [this](const engine::CountResult& pair) {
-        issuesFound_ += pair.first;
-        sizeFound_ += pair.second;
-    };
-    const auto showRowText = [this](int index, const QString& text) {
-        post([this, index, text] { showRow(index, nullptr, text); });
-    };
-    const auto showResult = [this](int index, std::uint64_t count) {
-        post([this, index, count] {
-            if (count != 0)
-                showRow(index, kImageCancel, QString::number(count));
-            else
-                showRow(index, kImageCheckMark, QStringLiteral("0"));
-        });
-    };
-    const auto refreshIssueField = [this] {
-        const std::uint64_t issues = issuesFound_.load();
-        post([this, issues] { emit issuesFoundChanged(issues); });
-    };
-    // A change of the live tree, on the main thread.
-    const auto onTree = [this](std::function<void(ResultTree&)> change) {
-        post([this, change = std::move(change)] { change(tree_); });
-    };
-    const auto scanDone = [&](int index) { onTree([index](ResultTree& tree) { tree.setScanDone(index); }); };
-    const auto startAnimation = [this](int index) {
-        return [this, index](std::function<void()> reached) {
-            if (marks_)
-                marks_->startCategory(index, std::move(reached));
-            else
-                reached();
-        };
-    };
-    // A category begins: its row reads "Scanning" and the display climbs to
-    // its mark; then a pause point, where a question to skip the scan holds
-    // it. Nothing of the category is counted before the display has reached
-    // its mark, nor after a stop: false then, and the category is left not
-    // done (the end shows it skipped), its frames ended.
-    const auto reachMark = [&](int index) {
-        showRowText(index, QStringLiteral("Scanning"));
-        untilDisplayed(startAnimation(index));
-        pausePoint();
-        if (!stopAsked_.load()) {
-            // What its count stands on, for the clean to hold its volume to.
-            CategoryGround ground = keepCategoryGround(index);
-            std::lock_guard lock(reachMutex_);
-            reach_.grounds[std::size_t(index)] = std::move(ground);
-            return true;
-        }
-        if (index == engine::kBinaryCutterRoot)
-            post([this] { emit binaryCutterCounted(); });
-        else
-            post([this, index] { emit categoryCounted(index); });
-        return false;
-    };
+// What the steps of one run share.
+struct Scan::RunState {
+    // What the worker works from: the tree's shape and the settings, read on
+    // the main thread where they live.
+    PlistArray roots;
+    std::vector<BrowserShape> browserNodes;
+    // Auto-quit: the alert when a browser runs, and each browser quit again
+    // before its leaves.
+    bool autoQuitBrowsers = false;
+    // When the run began, in program seconds.
+    double started = 0;
 
-    const double started = platform::Clock::monotonicSeconds();
+    PlistValue rootAt(int index) const {
+        return index < int(roots.size()) ? roots[std::size_t(index)] : PlistValue(PlistDict{});
+    }
+};
+
+struct Scan::LeavesCounted {
+    // The root's count as the tree will hold it once every posted count is in.
+    std::uint64_t rootCount = 0;
+    bool found = false;
+    bool stopped = false;
+    // A store that could not be read: nothing found is then no all-clear.
+    bool notRead = false;
+};
+
+// The part outlives the run: teardown joins its thread.
+void Scan::run() {
+    RunState state;
+    // Given up: the controller goes; the run ends stopped, having counted
+    // nothing.
+    if (!openRun(state)) {
+        post([this] { finishRun(true, 0); });
+        return;
+    }
+
+    // The five categories; once a stop ends the counting, none more begins.
+    if (!stopAsked_.load()) countJunkOrTrash(state, engine::kJunkFilesRoot, 1.0);
+    if (!stopAsked_.load()) countInternetIssues(state);
+    if (!stopAsked_.load()) countJunkOrTrash(state, engine::kTrashFilesRoot, 0.25);
+    if (!stopAsked_.load()) countApplicationJunk();
+    if (!stopAsked_.load()) countBinaryCutter();
+
+    endRun(state);
+}
+
+// ---- the run's steps
+
+bool Scan::openRun(RunState& state) {
+    state.started = platform::Clock::monotonicSeconds();
     {
         std::lock_guard lock(reachMutex_);
         reach_ = {};
     }
-
-    // What the worker works from: the tree's shape and the settings, read
-    // on the main thread where they live.
-    PlistArray roots;
-    bool autoQuitBrowsers = false;
     const bool opened = onMain([&] {
-        roots = tree_.nodes();
-        autoQuitBrowsers = autoQuitsBrowsers();
+        state.roots = tree_.nodes();
+        state.autoQuitBrowsers = autoQuitsBrowsers();
         watchProgress(true);
     });
-    // Given up: the controller goes; the run ends stopped, having counted
-    // nothing.
-    if (!opened) {
-        post([this] { finishRun(true, 0); });
-        return;
-    }
-    const std::vector<BrowserShape> browserNodes = roots.size() > std::size_t(engine::kInternetIssuesRoot)
-                                                       ? browserShapes(roots[engine::kInternetIssuesRoot])
-                                                       : std::vector<BrowserShape>{};
-    const auto rootAt = [&](int index) -> PlistValue {
-        return index < int(roots.size()) ? roots[std::size_t(index)] : PlistValue(PlistDict{});
-    };
+    if (!opened) return false;
+    if (state.roots.size() > std::size_t(engine::kInternetIssuesRoot))
+        state.browserNodes = browserShapes(state.roots[engine::kInternetIssuesRoot]);
 
     // Auto-quit: the alert when a browser runs; the wait around it either way.
-    if (autoQuitBrowsers && !skipInternetIssues_.load()) waitOutQuitBrowsersAlert(true);
+    if (state.autoQuitBrowsers && !skipInternetIssues_.load()) waitOutQuitBrowsersAlert(true);
 
     if (stopAsked_.load()) post([this] { emit everyRowSkipped(); });
     pausePoint();
+    return true;
+}
 
-    // The five categories; each ends early when a stop ends the counting.
-    const auto junkOrTrash = [&](int index, double pause) {
-        if (!reachMark(index)) return;
-        const engine::CountResult pair = countSystemDetailsToClear(rootAt(index));
-        // A count the stop cut short before it found anything says nothing
-        // about the folder: the category is left not done, so the end shows
-        // it skipped rather than clean.
-        const bool stopped = stopAsked_.load();
-        const bool cutShort = pair.first == 0 && stopped;
-        // A stop that came while it counted may have ended the count early:
-        // a clean counts the folder again before it empties it.
-        onTree([index, pair, stopped](ResultTree& tree) { tree.setScanFigures(index, pair, stopped); });
-        sleep(pause);
-        addToTotals(pair);
-        post([this, index] { emit categoryCounted(index); });
-        if (cutShort) return;
-        showResult(index, pair.first);
-        if (pair.first != 0) refreshIssueField();
-        scanDone(index);
-    };
-
-    const auto internetIssues = [&] {
-        const int index = engine::kInternetIssuesRoot;
-        if (!reachMark(index)) return;
-        // The root's count as the tree will hold it once every posted count is in.
-        std::uint64_t rootCount = nodeNumber(rootAt(index), key::kCount);
-        bool found = false;
-        bool stopped = false;
-        // A store that could not be read: nothing found is then no all-clear.
-        bool notRead = false;
-        for (std::size_t n = 0; n < browserNodes.size() && !stopped; ++n) {
-            const BrowserShape& node = browserNodes[n];
-            for (std::size_t l = 0; l < node.leaves.size(); ++l) {
-                pausePoint();
-                if (stopAsked_.load()) {
-                    stopped = true;
-                    break;
-                }
-                // Before every leaf: a browser restarted meanwhile is quit again.
-                if (autoQuitBrowsers) quitBrowserOfNode(node.description);
-                const browsers::BrowserLeaf* row = browsers::browserLeaf(node.description, node.leaves[l]);
-                if (!row) continue;
-                const browsers::LeafCount counted = browsers::countLeaf(*row, *needs_.cleaners);
-                const engine::CountResult pair = counted.found;
-                if (!counted.notRead.empty()) {
-                    platform::NSLogf("%s, %s: could not be read: %s", node.description.c_str(), node.leaves[l].c_str(),
-                                     counted.notRead.c_str());
-                    notRead = true;
-                }
-                addToTotals(pair);
-                rootCount += pair.first;
-                onTree([this, index, n, l, pair, notRead = counted.notRead](ResultTree& tree) {
-                    worker().progress().flush();
-                    tree.addLeafScanFigures(index, n, l, pair, notRead);
-                });
-                if (pair.first != 0) {
-                    refreshIssueField();
-                    found = true;
-                }
-                if (stopAsked_.load()) {
-                    stopped = true;
-                    break;
-                }
-            }
-            if (stopAsked_.load()) stopped = true;
-        }
-        if (!stopped) scanDone(index);
-        sleep(1.0);
-        post([this, index] { emit categoryCounted(index); });
-        if (found) {
-            showResult(index, rootCount);
-        } else if (!stopped && notRead) {
-            post([this, index] { showRow(index, kImageInfo, QStringLiteral("Not All Read")); });
-        } else if (!stopped) {
-            // Stopped before it found anything: the end shows it skipped.
-            showResult(index, 0);
-        }
-    };
-
-    const auto applicationJunk = [&] {
-        const int index = engine::kApplicationJunkRoot;
-        if (!reachMark(index)) return;
-        const engine::CountResult pair = scanRecents();
-        addToTotals(pair);
-        sleep(1.0);
-        post([this, index] { emit categoryCounted(index); });
-        showResult(index, pair.first);
-        onTree([index, pair](ResultTree& tree) { tree.setScanFigures(index, pair, false); });
-        sleep(1.0);
-        scanDone(index);
-    };
-
-    const auto binaryCutter = [&] {
-        const int index = engine::kBinaryCutterRoot;
-        if (!reachMark(index)) return;
-        const engine::CountResult pair = scanBinary();
-        addToTotals(pair);
-        // The icon's frames stop before the result is shown: a frame drawn
-        // after it would cover the result image for good.
+// A category begins: its row reads "Scanning" and the display climbs to its
+// mark; then a pause point, where a question to skip the scan holds it.
+// Nothing of the category is counted before the display has reached its
+// mark, nor after a stop: false then, and the category is left not done (the
+// end shows it skipped), its frames ended.
+bool Scan::reachMark(int index) {
+    showRowText(index, QStringLiteral("Scanning"));
+    untilDisplayed(startAnimation(index));
+    pausePoint();
+    if (!stopAsked_.load()) {
+        // What its count stands on, for the clean to hold its volume to.
+        CategoryGround ground = keepCategoryGround(index);
+        std::lock_guard lock(reachMutex_);
+        reach_.grounds[std::size_t(index)] = std::move(ground);
+        return true;
+    }
+    if (index == engine::kBinaryCutterRoot)
         post([this] { emit binaryCutterCounted(); });
-        showResult(index, pair.first);
-        untilDisplayed([this](std::function<void()> reached) {
-            if (marks_)
-                marks_->stopBinaryCutter(std::move(reached));
-            else
-                reached();
-        });
-        onTree([index, pair](ResultTree& tree) { tree.setScanFigures(index, pair, false); });
-        sleep(0.5);
-        scanDone(index);
-    };
+    else
+        post([this, index] { emit categoryCounted(index); });
+    return false;
+}
 
-    const auto stepsRun = [&] {
-        if (stopAsked_.load()) return;
-        junkOrTrash(engine::kJunkFilesRoot, 1.0);
-        if (stopAsked_.load()) return;
-        if (skipInternetIssues_.load())
-            post([this] { showRow(engine::kInternetIssuesRoot, kImageInfo, QStringLiteral("Skipped")); });
+void Scan::countJunkOrTrash(const RunState& state, int index, double pause) {
+    if (!reachMark(index)) return;
+    const engine::CountResult pair = countSystemDetailsToClear(state.rootAt(index));
+    // A count the stop cut short before it found anything says nothing about
+    // the folder: the category is left not done, so the end shows it skipped
+    // rather than clean.
+    const bool stopped = stopAsked_.load();
+    const bool cutShort = pair.first == 0 && stopped;
+    // A stop that came while it counted may have ended the count early: a
+    // clean counts the folder again before it empties it.
+    onTree([index, pair, stopped](ResultTree& tree) { tree.setScanFigures(index, pair, stopped); });
+    sleep(pause);
+    addToTotals(pair);
+    post([this, index] { emit categoryCounted(index); });
+    if (cutShort) return;
+    showResult(index, pair.first);
+    if (pair.first != 0) refreshIssueField();
+    scanDone(index);
+}
+
+void Scan::countInternetIssues(const RunState& state) {
+    const int index = engine::kInternetIssuesRoot;
+    if (skipInternetIssues_.load()) {
+        post([this, index] { showRow(index, kImageInfo, QStringLiteral("Skipped")); });
+        return;
+    }
+    if (!reachMark(index)) return;
+    LeavesCounted counted;
+    counted.rootCount = nodeNumber(state.rootAt(index), key::kCount);
+    for (std::size_t n = 0; n < state.browserNodes.size() && !counted.stopped; ++n) {
+        for (std::size_t l = 0; l < state.browserNodes[n].leaves.size(); ++l) {
+            pausePoint();
+            if (stopAsked_.load()) {
+                counted.stopped = true;
+                break;
+            }
+            if (!countBrowserLeaf(state, n, l, counted)) continue;
+            if (stopAsked_.load()) {
+                counted.stopped = true;
+                break;
+            }
+        }
+        if (stopAsked_.load()) counted.stopped = true;
+    }
+    endInternetIssues(counted);
+}
+
+// Leaf `l` of the browser node `n`: counted into the totals and the tree.
+// False for a leaf the browser does not have.
+bool Scan::countBrowserLeaf(const RunState& state, std::size_t n, std::size_t l, LeavesCounted& counted) {
+    const int index = engine::kInternetIssuesRoot;
+    const BrowserShape& node = state.browserNodes[n];
+    // Before every leaf: a browser restarted meanwhile is quit again.
+    if (state.autoQuitBrowsers) quitBrowserOfNode(node.description);
+    const browsers::BrowserLeaf* row = browsers::browserLeaf(node.description, node.leaves[l]);
+    if (!row) return false;
+    const browsers::LeafCount leaf = browsers::countLeaf(*row, *needs_.cleaners);
+    const engine::CountResult pair = leaf.found;
+    if (!leaf.notRead.empty()) {
+        platform::NSLogf("%s, %s: could not be read: %s", node.description.c_str(), node.leaves[l].c_str(),
+                         leaf.notRead.c_str());
+        counted.notRead = true;
+    }
+    addToTotals(pair);
+    counted.rootCount += pair.first;
+    onTree([this, index, n, l, pair, notRead = leaf.notRead](ResultTree& tree) {
+        worker().progress().flush();
+        tree.addLeafScanFigures(index, n, l, pair, notRead);
+    });
+    if (pair.first != 0) {
+        refreshIssueField();
+        counted.found = true;
+    }
+    return true;
+}
+
+// The category's end and its row. A stop after it found something leaves
+// what it counted so far, done and marked cut short, as a folder's count a
+// stop ended is (its row's count then reads as one cut short); one before
+// that leaves it not done and shows no row here: the end shows it skipped.
+void Scan::endInternetIssues(const LeavesCounted& counted) {
+    const int index = engine::kInternetIssuesRoot;
+    if (counted.stopped && counted.found) onTree([index](ResultTree& tree) { tree.setScanCutShort(index); });
+    if (!counted.stopped || counted.found) scanDone(index);
+    sleep(1.0);
+    post([this, index] { emit categoryCounted(index); });
+    if (counted.found) {
+        showResult(index, counted.rootCount);
+    } else if (!counted.stopped && counted.notRead) {
+        post([this, index] { showRow(index, kImageInfo, QStringLiteral("Not All Read")); });
+    } else if (!counted.stopped) {
+        showResult(index, 0);
+    }
+}
+
+void Scan::countApplicationJunk() {
+    const int index = engine::kApplicationJunkRoot;
+    if (!reachMark(index)) return;
+    const engine::CountResult pair = scanRecents();
+    addToTotals(pair);
+    sleep(1.0);
+    post([this, index] { emit categoryCounted(index); });
+    showResult(index, pair.first);
+    onTree([index, pair](ResultTree& tree) { tree.setScanFigures(index, pair, false); });
+    sleep(1.0);
+    scanDone(index);
+}
+
+void Scan::countBinaryCutter() {
+    const int index = engine::kBinaryCutterRoot;
+    if (!reachMark(index)) return;
+    const engine::CountResult pair = scanBinary();
+    addToTotals(pair);
+    // The icon's frames stop before the result is shown: a frame drawn after
+    // it would cover the result image for good.
+    post([this] { emit binaryCutterCounted(); });
+    showResult(index, pair.first);
+    untilDisplayed([this](std::function<void()> reached) {
+        if (marks_)
+            marks_->stopBinaryCutter(std::move(reached));
         else
-            internetIssues();
-        if (stopAsked_.load()) return;
-        junkOrTrash(engine::kTrashFilesRoot, 0.25);
-        if (stopAsked_.load()) return;
-        applicationJunk();
-        if (stopAsked_.load()) return;
-        binaryCutter();
-    };
-    stepsRun();
+            reached();
+    });
+    onTree([index, pair](ResultTree& tree) { tree.setScanFigures(index, pair, false); });
+    sleep(0.5);
+    scanDone(index);
+}
 
+void Scan::endRun(const RunState& state) {
     const bool stopped = stopAsked_.load();
     const std::uint64_t issues = issuesFound_.load();
-    duration_ = platform::Clock::monotonicSeconds() - started;
+    duration_ = platform::Clock::monotonicSeconds() - state.started;
     // The last thing the worker does: nothing of the part is touched after it.
     post([this, stopped, issues] { finishRun(stopped, issues); });
+}
+
+// ---- what the steps share
+
+// Nothing waits for a climb that no longer leads to a count: a skip
+// answered while the display climbs ends the wait.
+void Scan::untilDisplayed(std::function<void(std::function<void()>)> step) {
+    auto gate = std::make_shared<Gate>();
+    post([step = std::move(step), gate] { step([gate] { gate->open(); }); });
+    gate->wait(goingAway(), stopAsked_);
+}
+
+std::function<void(std::function<void()>)> Scan::startAnimation(int index) {
+    return [this, index](std::function<void()> reached) {
+        if (marks_)
+            marks_->startCategory(index, std::move(reached));
+        else
+            reached();
+    };
+}
+
+void Scan::addToTotals(const engine::CountResult& pair) {
+    issuesFound_ += pair.first;
+    sizeFound_ += pair.second;
+}
+
+void Scan::showRowText(int index, const QString& text) {
+    post([this, index, text] { showRow(index, nullptr, text); });
+}
+
+void Scan::showResult(int index, std::uint64_t count) {
+    post([this, index, count] {
+        if (count != 0)
+            showRow(index, kImageCancel, QString::number(count));
+        else
+            showRow(index, kImageCheckMark, QStringLiteral("0"));
+    });
+}
+
+void Scan::refreshIssueField() {
+    const std::uint64_t issues = issuesFound_.load();
+    post([this, issues] { emit issuesFoundChanged(issues); });
+}
+
+void Scan::onTree(std::function<void(ResultTree&)> change) {
+    post([this, change = std::move(change)] { change(tree_); });
+}
+
+void Scan::scanDone(int index) {
+    onTree([index](ResultTree& tree) { tree.setScanDone(index); });
 }
 
 void Scan::finishRun(bool stopped, std::uint64_t issues) {

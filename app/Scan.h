@@ -137,6 +137,43 @@ private:
     // The main thread's part of the run's end.
     void finishRun(bool stopped, std::uint64_t issues);
 
+    // ---- the run's steps, on the worker thread, in the order run() takes them
+    // What the steps of one run share.
+    struct RunState;
+    // What Internet Issues' leaves have found so far.
+    struct LeavesCounted;
+    // The tree's shape and the settings read, the worker's progress begun,
+    // the alert waited out, the first pause point. False when given up (the
+    // controller goes): nothing is counted then.
+    bool openRun(RunState& state);
+    // A category begins and its display reaches its mark; false when a stop
+    // came first (the category is not counted).
+    bool reachMark(int index);
+    // Junk Files or Trash Files, then `pause` seconds.
+    void countJunkOrTrash(const RunState& state, int index, double pause);
+    // Internet Issues, leaf by leaf; or its row when it is left out.
+    void countInternetIssues(const RunState& state);
+    bool countBrowserLeaf(const RunState& state, std::size_t n, std::size_t l, LeavesCounted& counted);
+    void endInternetIssues(const LeavesCounted& counted);
+    void countApplicationJunk();
+    void countBinaryCutter();
+    // The run's figures, and its end posted to the main thread.
+    void endRun(const RunState& state);
+
+    // ---- what the steps share (worker thread)
+    // A category start or the binary stop, performed on the main thread;
+    // returns once the percentage display has reached its mark, or at once
+    // when the run is stopped meanwhile.
+    void untilDisplayed(std::function<void(std::function<void()>)> step);
+    std::function<void(std::function<void()>)> startAnimation(int index);
+    void addToTotals(const engine::CountResult& pair);
+    void showRowText(int index, const QString& text);
+    void showResult(int index, std::uint64_t count);
+    void refreshIssueField();
+    // A change of the live tree, on the main thread.
+    void onTree(std::function<void(ResultTree&)> change);
+    void scanDone(int index);
+
     // Tests that play a scan's figures where no scan of their home would
     // leave them (tests/support).
     friend class RunProbe;

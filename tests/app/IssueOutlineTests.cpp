@@ -300,6 +300,35 @@ TEST_F(IssueOutlineTest, ReflectionClearsWhatFoundNothingAndWritesBothTotals) {
     EXPECT_EQ(markOf(browsers()[1]), 1);
 }
 
+// Below a root the scan counted whole, a node that found nothing reads 0;
+// below one a stop cut short, even after it found something, such a node may
+// never have been reached and reads skipped, while what was found reads its
+// count.
+TEST_F(IssueOutlineTest, BelowARootCutShortANodeThatFoundNothingReadsSkipped) {
+    setLeafCount(0, 1, 3);  // Safari's cache
+    for (const bool cutShort : {false, true}) {
+        SCOPED_TRACE(cutShort ? "cut short" : "counted whole");
+        PlistValue& internet = root(engine::kInternetIssuesRoot);
+        (*internet.dict())[key::kScanDone] = PlistValue(true);
+        if (cutShort)
+            (*internet.dict())[key::kCountCutShort] = PlistValue(true);
+        else
+            internet.dict()->erase(key::kCountCutShort);
+        controller->results().outline().reloadRows();
+        const auto cell = [&](std::initializer_list<int> path) {
+            return row(path)->data(0, controls::kCellObjectValueRole).value<controls::OutlineCellItem>();
+        };
+        EXPECT_FALSE(cell({1}).skipped);
+        EXPECT_EQ(cell({1}).count, 3);
+        EXPECT_FALSE(cell({1, 0}).skipped);
+        EXPECT_FALSE(cell({1, 0, 1}).skipped);
+        EXPECT_EQ(cell({1, 0, 1}).count, 3);
+        EXPECT_EQ(cell({1, 0, 0}).skipped, cutShort) << "Safari's history";
+        EXPECT_EQ(cell({1, 1}).skipped, cutShort) << "Firefox";
+        EXPECT_EQ(cell({1, 1, 0}).skipped, cutShort) << "Firefox's history";
+    }
+}
+
 TEST_F(IssueOutlineTest, ABrowserThatFoundNothingIsCheckedUntilTheUserMarksIt) {
     // Counts present but all zero below Safari; Firefox found something so
     // the root keeps a non-zero count.

@@ -208,6 +208,20 @@ TEST(CutShortCounts, ReadOrangeWithTheInfoPictureAfterTheScanAndTheClean) {
     results.setUIElementsAfterCleaning(testenv::FakeCleanFigures({.fixed = 1220, .left = 1207, .stopAsked = true}));
     expectRow(junk, "7", kRed, cancel);
     expectRow(trash, "1200", kOrange, info);
+
+    // The scan skipped part-way through Internet Issues, after it had found
+    // something there; the Trash never begun.
+    const auto internet = row("textFieldCountInternetIssues", "imageViewInternetIssues");
+    results.setUIELementsForScanning();
+    setRoot(engine::kInternetIssuesRoot, 3, true);
+    setRoot(engine::kTrashFilesRoot, 0, true);
+    results.showRow(engine::kJunkFilesRoot, "cancel.png", QStringLiteral("7"));
+    results.showRow(engine::kInternetIssuesRoot, "cancel.png", QStringLiteral("3"));
+    results.showRow(engine::kTrashFilesRoot, "info.png", QStringLiteral("Skipped"));
+    results.showScanEnd({.stopped = true, .issues = 10});
+    expectRow(junk, "7", kRed, cancel);
+    expectRow(internet, "3", kOrange, info);
+    expectRow(trash, "Skipped", kOrange, info);
 }
 
 // The result's lines keep off the warning triangle whatever the count: no

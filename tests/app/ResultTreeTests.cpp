@@ -104,6 +104,14 @@ TEST_F(ResultTreeTest, EachVerbChangesItsNodesAndTellsOnce) {
              EXPECT_EQ(number(f.root(1), key::kSizeNum), 110u + 30u);
              EXPECT_EQ(number(f.browser(0), key::kCount), 9u) << "the other browser";
          }},
+        {"a root's count cut short, its leaves' counts kept",
+         [](ResultTree& t) { EXPECT_TRUE(t.setScanCutShort(1)); }, {Change::ScanFigures, 1},
+         [](ResultTreeTest& f) {
+             EXPECT_TRUE(flag(f.root(1), key::kCountCutShort));
+             EXPECT_EQ(number(f.root(1), key::kCount), 11u);
+             EXPECT_EQ(number(f.leaf(0, 1), key::kCount), 5u);
+             EXPECT_FALSE(flag(f.root(1), key::kScanDone));
+         }},
         {"scan done", [](ResultTree& t) { EXPECT_TRUE(t.setScanDone(0)); }, {Change::ScanFigures, 0},
          [](ResultTreeTest& f) { EXPECT_TRUE(flag(f.root(0), key::kScanDone)); }},
         {"a root's clean figures, counted whole",
@@ -198,6 +206,7 @@ TEST_F(ResultTreeTest, AVerbWhoseRowOrPathReachesNoNodeChangesNothingAndTellsNot
         {"scan figures past the last row", [](ResultTree& t) { return t.setScanFigures(3, {1, 1}, true); }},
         {"scan figures before the first row", [](ResultTree& t) { return t.setScanFigures(-1, {1, 1}, false); }},
         {"scan done past the last row", [](ResultTree& t) { return t.setScanDone(5); }},
+        {"a count cut short past the last row", [](ResultTree& t) { return t.setScanCutShort(3); }},
         {"a leaf of a root without children", [](ResultTree& t) { return t.addLeafScanFigures(0, 0, 0, {1, 1}, ""); }},
         {"a leaf of a browser not there", [](ResultTree& t) { return t.addLeafScanFigures(1, 2, 0, {1, 1}, ""); }},
         {"a leaf not there", [](ResultTree& t) { return t.addLeafScanFigures(1, 1, 1, {1, 1}, ""); }},

@@ -420,6 +420,87 @@ TEST_F(ScanPartTest, AQuestionToSkipHoldsTheScanUntilItIsAnswered) {
     }
 }
 
+// The browser cleaners a scan counts with, telling the test (on the worker
+// thread) as the count of Chrome's first leaf begins.
+struct AtChromesFirstLeaf final : browsers::BrowserCleaners {
+    browsers::BrowserCleaners* cleaners = nullptr;
+    std::function<void()> reached;
+    browsers::SafariCleaner& safariCleaner() override { return cleaners->safariCleaner(); }
+    browsers::FirefoxCleaner& firefoxCleaner() override { return cleaners->firefoxCleaner(); }
+    browsers::ChromeCleaner& chromeCleaner() override {
+        if (reached) std::exchange(reached, nullptr)();
+        return cleaners->chromeCleaner();
+    }
+    browsers::OperaCleaner& operaCleaner() override { return cleaners->operaCleaner(); }
+};
+
+// Skip asked as the scan counts Chrome's first leaf, after Safari's: the
+// question holds the scan at Chrome's next leaf, and Yes stops it there. What
+// Safari's cache held is in the tree, in the totals and on the row, all
+// agreeing, the count marked cut short (the end page shows it so); a stop
+// before anything was found leaves the category skipped.
+TEST_F(ScanPartTest, AStopPartWayThroughInternetIssuesShowsWhatItFoundAsACountCutShort) {
+    testenv::writeFile(logs() / "a.log", "aa");
+    testenv::writeFile(trash() / "x", "x");
+    fs::create_directories(platform::systemPath("/Applications/Safari.app"));
+    fs::create_directories(platform::systemPath("/Applications/Google Chrome.app"));
+    const fs::path safariCache = testenv::home() / "Library" / "Caches" / "com.apple.Safari";
+    for (const bool found : {true, false}) {
+        SCOPED_TRACE(found ? "stopped after Safari's cache was found" : "stopped before anything was found");
+        if (found)
+            testenv::writeFile(safariCache / "Cache.db", "data");
+        else
+            fs::remove_all(safariCache);
+        seen = Recorder{};
+        AtChromesFirstLeaf counting;
+        counting.cleaners = &cleaners;
+        Scan::Needs n = needs();
+        n.cleaners = &counting;
+        Scan scan(runNeeds(), n);
+        counting.reached = [&scan] { scan.setAskingToStop(true); };
+        platform::PlistArray& tree = ostrelle::TreeProbe::nodes(scan.tree());
+        watch(scan);
+        QSignalSpy holdBegan(&scan, &ostrelle::Run::holdBegan);
+        QSignalSpy ended(&scan, &ostrelle::Run::ended);
+
+        scan.scan(this);
+        ASSERT_TRUE(testenv::pumpUntil([&] { return holdBegan.size() == 1 || !worker.running(); }));
+        ASSERT_TRUE(worker.running()) << "the scan ended under the question";
+        scan.stop();
+        scan.setAskingToStop(false);
+        ASSERT_TRUE(testenv::pumpUntil([&] { return !worker.running(); }));
+
+        ASSERT_EQ(ended.size(), 1);
+        const auto outcome = ended.front().front().value<ostrelle::RunOutcome>();
+        EXPECT_TRUE(outcome.stopped);
+        const PlistValue& internet = tree[engine::kInternetIssuesRoot];
+        const std::uint64_t counted = number(internet, key::kCount);
+        // The root holds what its leaves hold.
+        std::uint64_t inLeaves = 0;
+        for (const PlistValue& browser : *engine::itemChildren(internet))
+            for (const PlistValue& leaf : *engine::itemChildren(browser)) inLeaves += number(leaf, key::kCount);
+        EXPECT_EQ(counted, inLeaves);
+        const std::uint64_t junk = number(tree[engine::kJunkFilesRoot], key::kCount);
+        EXPECT_EQ(junk, 1u);
+        EXPECT_EQ(outcome.issues, junk + counted);
+        EXPECT_EQ(scan.issuesFound(), junk + counted);
+        if (found) {
+            EXPECT_GT(counted, 0u);
+            EXPECT_EQ(seen.rows[engine::kInternetIssuesRoot],
+                      std::make_pair(std::to_string(counted), std::string("cancel.png")));
+            EXPECT_TRUE(flag(internet, key::kScanDone));
+        } else {
+            EXPECT_EQ(counted, 0u);
+            EXPECT_EQ(seen.rows[engine::kInternetIssuesRoot], std::make_pair(std::string("Skipped"), std::string("info.png")));
+            EXPECT_FALSE(flag(internet, key::kScanDone));
+        }
+        // Either way the category was not counted whole.
+        EXPECT_TRUE(flag(internet, key::kCountCutShort));
+        for (int row : {engine::kTrashFilesRoot, engine::kApplicationJunkRoot, engine::kBinaryCutterRoot})
+            EXPECT_EQ(seen.rows[row], std::make_pair(std::string("Skipped"), std::string("info.png"))) << row;
+    }
+}
+
 // A pause holds the run at its next pause point, its video held meanwhile:
 // nothing is counted until it is resumed, and the hold ends before the run does.
 TEST_F(ScanPartTest, APauseHoldsTheRunAndItsVideoUntilResumed) {
