@@ -546,6 +546,19 @@ TEST_F(MainRoadTest, CategoriesAStopLeftUncountedReadSkippedOnThePageAndInTheRes
     fs::create_directories(platform::systemPath("/Applications/Safari.app"));
     testenv::writeFile(testenv::home() / "Library" / "Caches" / "com.apple.Safari" / "Cache.db", "data");
 
+    // The display never reaches Internet Issues' mark: the scan waits there,
+    // as for a slow climb, until the skip is answered, and nothing of it is
+    // counted however long the click takes to come.
+    struct HeldAtInternetIssues final : ostrelle::CategoryMarks {
+        ostrelle::CategoryMarks* shown = nullptr;
+        void startCategory(int row, std::function<void()> reached) override {
+            if (row != engine::kInternetIssuesRoot) shown->startCategory(row, std::move(reached));
+        }
+        void stopBinaryCutter(std::function<void()> reached) override { shown->stopBinaryCutter(std::move(reached)); }
+    } held;
+    held.shown = &controller().categoryAnimations();
+    controller().scanPart().setCategoryMarks(&held);
+
     clickMain();
     ASSERT_TRUE(pumpUntil([&] { return testenv::child<QLabel>(window(), "textFieldCountInternetIssues")->text() == "Scanning"; }, kLongWait));
     clickLink();
