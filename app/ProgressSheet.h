@@ -2,7 +2,7 @@
 // The progress sheet that the system tools' long operations (extension and
 // iPhoto scans and cleans) show on the main window: a bar that may be
 // determinate or not, and a status text under it. The operations drive it
-// through a dictionary of optional keys (AppDelegate::updateProgress).
+// through a dictionary of optional keys (Popups::updateProgress).
 #include <QWidget>
 
 #include "ProgressIndicator.h"
