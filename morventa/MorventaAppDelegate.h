@@ -173,6 +173,9 @@ private:
     void onMainNoWait(std::function<void()> fn);
     void closeAbortedScan();
     void closeAbortedClean();
+    // A clean's first step on its worker: shows the sheet preparing; an abort
+    // asked before it began closes the sheet instead, and true is answered.
+    bool abortedAtStart();
     void preProcessAbortShredderScan();
     void preProcessAbortShredderClean();
     // From the worker: the engine's outcome onto the result page.

@@ -287,6 +287,19 @@ void AppDelegate::closeAbortedClean() {
     onMain([this] { abortCleaning_ = false; });
 }
 
+bool AppDelegate::abortedAtStart() {
+    progress(preparing());
+    if (!abortShredderClean_.load()) return false;
+    ProgressUpdate aborted = hide();
+    aborted.stopAnimation = true;
+    aborted.status = "Aborted...";
+    progress(aborted);
+    progress(determinate0to100());
+    progress(status(" "));
+    closeAbortedClean();
+    return true;
+}
+
 void AppDelegate::preProcessAbortShredderClean() {
     progress(stopAnimation());
     ProgressUpdate aborted = determinate0to100();
@@ -322,17 +335,7 @@ void AppDelegate::showShredResult(const ShredOutcome& outcome, bool aborted) {
 }
 
 void AppDelegate::cleanShredder() {
-    progress(preparing());
-    if (abortShredderClean_.load()) {
-        ProgressUpdate aborted = hide();
-        aborted.stopAnimation = true;
-        aborted.status = "Aborted...";
-        progress(aborted);
-        progress(determinate0to100());
-        progress(status(" "));
-        closeAbortedClean();
-        return;
-    }
+    if (abortedAtStart()) return;
     progress(status("Shredding Folders/Files..."));
     workers_.sleepFor(0.5);
 
@@ -445,17 +448,7 @@ void AppDelegate::endTrashPage() {
 }
 
 void AppDelegate::cleanTrash() {
-    progress(preparing());
-    if (abortShredderClean_.load()) {
-        ProgressUpdate aborted = hide();
-        aborted.stopAnimation = true;
-        aborted.status = "Aborted...";
-        progress(aborted);
-        progress(determinate0to100());
-        progress(status(" "));
-        closeAbortedClean();
-        return;
-    }
+    if (abortedAtStart()) return;
     progress(status("Deleting Trash..."));
     workers_.sleepFor(0.5);
     const TrashListing trash = listTrash();
@@ -508,17 +501,7 @@ void AppDelegate::deleteTrash() {
 }
 
 void AppDelegate::removeTrash() {
-    progress(preparing());
-    if (abortShredderClean_.load()) {
-        ProgressUpdate aborted = hide();
-        aborted.stopAnimation = true;
-        aborted.status = "Aborted...";
-        progress(aborted);
-        progress(determinate0to100());
-        progress(status(" "));
-        closeAbortedClean();
-        return;
-    }
+    if (abortedAtStart()) return;
     progress(status("Deleting Trash..."));
     // This removal never overwrites, whatever the setting: it is named a
     // deletion, and counted as the Trash's erasure counts.
