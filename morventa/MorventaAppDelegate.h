@@ -173,6 +173,9 @@ private:
     void onMainNoWait(std::function<void()> fn);
     void closeAbortedScan();
     void closeAbortedClean();
+    // A clean under the sheet, its Abort aimed at `target`: `body` runs on
+    // the worker with the flags of a new run.
+    void startClean(AbortTarget target, void (AppDelegate::*body)());
     // A clean's first step on its worker: shows the sheet preparing; an abort
     // asked before it began closes the sheet instead, and true is answered.
     bool abortedAtStart();

@@ -264,13 +264,7 @@ void AppDelegate::buttonFoldersCleanClicked(Press press) {
         changesMade_ = false;
     }
     disableUIElementsForShredderClean();
-    beginProgressWindow(QStringLiteral("Abort Clean"));
-    bringMainWindowToFront();
-    abortTarget_ = AbortTarget::Clean;
-    abortShredderClean_ = false;
-    shredderCleanRunning_ = true;
-    abortCleaning_ = false;
-    startWorker(&AppDelegate::cleanShredder);
+    startClean(AbortTarget::Clean, &AppDelegate::cleanShredder);
 }
 
 void AppDelegate::closeAbortedClean() {
@@ -285,6 +279,16 @@ void AppDelegate::closeAbortedClean() {
         shredderCleanRunning_ = false;
     });
     onMain([this] { abortCleaning_ = false; });
+}
+
+void AppDelegate::startClean(AbortTarget target, void (AppDelegate::*body)()) {
+    beginProgressWindow(QStringLiteral("Abort Clean"));
+    bringMainWindowToFront();
+    abortTarget_ = target;
+    abortShredderClean_ = false;
+    shredderCleanRunning_ = true;
+    abortCleaning_ = false;
+    startWorker(body);
 }
 
 bool AppDelegate::abortedAtStart() {
@@ -381,13 +385,7 @@ void AppDelegate::buttonTrashCleanClicked(Press press) {
     }
     // The page the erase shows, whole, before the sheet goes over it.
     showListPageForTrash();
-    beginProgressWindow(QStringLiteral("Abort Clean"));
-    bringMainWindowToFront();
-    abortTarget_ = AbortTarget::Trash;
-    abortShredderClean_ = false;
-    shredderCleanRunning_ = true;
-    abortCleaning_ = false;
-    startWorker(&AppDelegate::cleanTrash);
+    startClean(AbortTarget::Trash, &AppDelegate::cleanTrash);
 }
 
 void AppDelegate::showListPageForTrash() {
@@ -491,13 +489,7 @@ void AppDelegate::deleteTrash() {
     // answers meanwhile, and the sheet's abort stops the removal, inside a
     // folder too. The page shown stays.
     disableUIElementsForShredderClean();
-    beginProgressWindow(QStringLiteral("Abort Clean"));
-    bringMainWindowToFront();
-    abortTarget_ = AbortTarget::Trash;
-    abortShredderClean_ = false;
-    shredderCleanRunning_ = true;
-    abortCleaning_ = false;
-    startWorker(&AppDelegate::removeTrash);
+    startClean(AbortTarget::Trash, &AppDelegate::removeTrash);
 }
 
 void AppDelegate::removeTrash() {
