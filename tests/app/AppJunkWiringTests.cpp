@@ -44,15 +44,27 @@ std::uint64_t number(const PlistValue& node, const char* name) {
     return value ? std::uint64_t(value->toInt()) : 0;
 }
 
+// An application of /Applications named `name`, of the bundle identifier
+// `identifier`; with `executable`, a script of that name is its executable,
+// which a process of the table's may be running.
+fs::path makeApp(const std::string& name, const std::string& identifier, bool executable = false) {
+    const fs::path app = platform::systemPath("/Applications/" + name + ".app");
+    fs::create_directories(app / "Contents" / "MacOS");
+    platform::PlistDict info{{"CFBundleIdentifier", PlistValue(identifier)}};
+    if (executable) {
+        info["CFBundleExecutable"] = PlistValue(name);
+        testenv::writeFile(app / "Contents" / "MacOS" / name, "#!/bin/sh\n");
+    }
+    EXPECT_TRUE(platform::plistToFile(PlistValue(info), app / "Contents" / "Info.plist", platform::PlistFormat::Xml));
+    return app;
+}
+
 TEST(AppJunkWiring, ScanCountsAndCleanRemovesAndCuts) {
     fs::create_directories(testenv::scratch() / "proc");
     platform::Workspace::setProcRoot(testenv::scratch() / "proc");
     platform::Clock::setTimeScale(2e-3);
 
-    const fs::path app = platform::systemPath("/Applications/Tool.app");
-    fs::create_directories(app / "Contents");
-    ASSERT_TRUE(platform::plistToFile(PlistValue(platform::PlistDict{{"CFBundleIdentifier", PlistValue("com.example.tool")}}),
-                                      app / "Contents" / "Info.plist", platform::PlistFormat::Xml));
+    const fs::path app = makeApp("Tool", "com.example.tool");
     const fatfixture::Built fat =
         fatfixture::writeFat(app / "Contents" / "MacOS" / "Tool", {fatfixture::i386(5000), fatfixture::x86_64(7000)});
     const fs::path cache = testenv::home() / "Library" / "Caches" / "com.example.tool";
@@ -95,11 +107,7 @@ TEST(AppJunkWiring, AStoppedScansFlagDoesNotCutTheCleanShort) {
     std::vector<fs::path> caches;
     for (const std::string name : {"Alpha", "Beta", "Gamma"}) {
         const std::string identifier = "com.example." + name;
-        const fs::path app = platform::systemPath("/Applications/" + name + ".app");
-        fs::create_directories(app / "Contents");
-        ASSERT_TRUE(platform::plistToFile(
-            PlistValue(platform::PlistDict{{"CFBundleIdentifier", PlistValue(identifier)}}),
-            app / "Contents" / "Info.plist", platform::PlistFormat::Xml));
+        makeApp(name, identifier);
         caches.push_back(testenv::home() / "Library" / "Caches" / identifier);
         testenv::writeFile(caches.back() / "blob", std::string(10, 'c'));
     }
@@ -138,10 +146,7 @@ TEST(AppJunkWiring, ALibraryTurnedElsewhereAfterTheScanIsNotCleaned) {
     fs::create_directories(testenv::home());
     fs::remove_all(testenv::home() / "Library");
     fs::create_directory_symlink(scanned, testenv::home() / "Library");
-    const fs::path app = platform::systemPath("/Applications/Tool.app");
-    fs::create_directories(app / "Contents");
-    ASSERT_TRUE(platform::plistToFile(PlistValue(platform::PlistDict{{"CFBundleIdentifier", PlistValue("com.example.tool")}}),
-                                      app / "Contents" / "Info.plist", platform::PlistFormat::Xml));
+    const fs::path app = makeApp("Tool", "com.example.tool");
     const std::vector<fs::path> entries{fs::path("Caches") / "com.example.tool" / "blob", fs::path("Logs") / "a.log"};
     for (const fs::path& library : {scanned, other})
         for (const fs::path& entry : entries) testenv::writeFile(library / entry, std::string(10, 'c'));
@@ -199,18 +204,8 @@ TEST(AppJunkWiring, TheEntriesListNamesEachEntryAnApplicationsCachesLeft) {
         SCOPED_TRACE(c.files);
         processes.clear();
         // Alpha, whose caches stay, and Beta after it in /Applications.
-        const auto makeApp = [](const std::string& name) {
-            const fs::path app = platform::systemPath("/Applications/" + name + ".app");
-            fs::create_directories(app / "Contents" / "MacOS");
-            EXPECT_TRUE(platform::plistToFile(
-                PlistValue(platform::PlistDict{{"CFBundleIdentifier", PlistValue("com.example." + name)},
-                                               {"CFBundleExecutable", PlistValue(name)}}),
-                app / "Contents" / "Info.plist", platform::PlistFormat::Xml));
-            testenv::writeFile(app / "Contents" / "MacOS" / name, "#!/bin/sh\n");
-            return app;
-        };
-        const fs::path alpha = makeApp("Alpha");
-        makeApp("Beta");
+        const fs::path alpha = makeApp("Alpha", "com.example.Alpha", true);
+        makeApp("Beta", "com.example.Beta", true);
         const fs::path cache = testenv::home() / "Library" / "Caches" / "com.example.Alpha";
         std::set<std::string> expected{(cache / "sub").string()};
         for (int n = 0; n < c.files; ++n) {
@@ -277,22 +272,12 @@ TEST(AppJunkWiring, TheEntriesListNamesEachEntryAnApplicationsCachesLeft) {
 TEST(AppJunkWiring, AnApplicationThatRunsByTheCleanIsCountedAsLeftNotFixed) {
     testenv::FakeProcesses processes;
     platform::Clock::setTimeScale(2e-3);
-    const auto makeApp = [](const std::string& name, int files) {
-        const fs::path app = platform::systemPath("/Applications/" + name + ".app");
-        fs::create_directories(app / "Contents" / "MacOS");
-        EXPECT_TRUE(platform::plistToFile(
-            PlistValue(platform::PlistDict{{"CFBundleIdentifier", PlistValue("com.example." + name)},
-                                           {"CFBundleExecutable", PlistValue(name)}}),
-            app / "Contents" / "Info.plist", platform::PlistFormat::Xml));
-        testenv::writeFile(app / "Contents" / "MacOS" / name, "#!/bin/sh\n");
+    const fs::path alpha = makeApp("Alpha", "com.example.Alpha", true);
+    makeApp("Beta", "com.example.Beta", true);
+    for (const auto& [identifier, files] : {std::pair{"com.example.Alpha", 3}, std::pair{"com.example.Beta", 2}})
         for (int n = 0; n < files; ++n)
-            testenv::writeFile(testenv::home() / "Library" / "Caches" / ("com.example." + name) /
-                                   ("f" + std::to_string(n) + ".cache"),
+            testenv::writeFile(testenv::home() / "Library" / "Caches" / identifier / ("f" + std::to_string(n) + ".cache"),
                                "cc");
-        return app;
-    };
-    const fs::path alpha = makeApp("Alpha", 3);
-    makeApp("Beta", 2);
 
     ostrelle::AppDelegate controller;
     controller.awakeFromNib();
@@ -356,11 +341,7 @@ TEST(AppJunkWiring, WhatTheCleanCouldNotCutOrClearStaysOnThePageWithWhy) {
         platform::Authentication().SetValueForTag("BinaryCutterCount", "0");
         platform::Authentication().SetValueForTag("BCDate", "");
 
-        const fs::path app = platform::systemPath("/Applications/Tool.app");
-        fs::create_directories(app / "Contents");
-        ASSERT_TRUE(platform::plistToFile(
-            PlistValue(platform::PlistDict{{"CFBundleIdentifier", PlistValue("com.example.tool")}}),
-            app / "Contents" / "Info.plist", platform::PlistFormat::Xml));
+        const fs::path app = makeApp("Tool", "com.example.tool");
         const fs::path binary = app / "Contents" / "MacOS" / "Tool";
         const fatfixture::Built fat = fatfixture::writeFat(binary, {fatfixture::i386(5000), fatfixture::x86_64(7000)});
         const fs::path cache = testenv::home() / "Library" / "Caches" / "com.example.tool";
