@@ -59,6 +59,22 @@ fs::path makeApp(const std::string& name, const std::string& identifier, bool ex
     return app;
 }
 
+// The controller's first scan, waited for; false when it did not end.
+bool scanWaited(ostrelle::AppDelegate& controller) {
+    controller.awakeFromNib();
+    controller.setSchedule(std::make_unique<ostrelle::Schedule>());
+    controller.scanPart().scan(&controller);
+    return testenv::pumpUntil([&] { return !controller.runWorker().running(); }, 60);
+}
+
+// A clean of what is marked, from the main button, waited for; false when it
+// did not end.
+bool cleanWaited(ostrelle::AppDelegate& controller) {
+    controller.cleanPart().clean(testenv::child<controls::HoverButton>(controller.window(), "buttonHoverMain"));
+    return testenv::pumpUntil(
+        [&] { return !controller.runWorker().running() && !controller.cleanPart().isRunning(); }, 60);
+}
+
 TEST(AppJunkWiring, ScanCountsAndCleanRemovesAndCuts) {
     fs::create_directories(testenv::scratch() / "proc");
     platform::Workspace::setProcRoot(testenv::scratch() / "proc");
@@ -71,10 +87,7 @@ TEST(AppJunkWiring, ScanCountsAndCleanRemovesAndCuts) {
     testenv::writeFile(cache / "blob", std::string(10, 'c'));
 
     ostrelle::AppDelegate controller;
-    controller.awakeFromNib();
-    controller.setSchedule(std::make_unique<ostrelle::Schedule>());
-    controller.scanPart().scan(&controller);
-    ASSERT_TRUE(testenv::pumpUntil([&] { return !controller.runWorker().running(); }, 30));
+    ASSERT_TRUE(scanWaited(controller));
 
     auto& tree = ostrelle::TreeProbe::nodes(controller.scanPart().tree());
     ASSERT_EQ(tree.size(), 5u);
@@ -86,9 +99,7 @@ TEST(AppJunkWiring, ScanCountsAndCleanRemovesAndCuts) {
 
     for (const int root : {engine::kApplicationJunkRoot, engine::kBinaryCutterRoot})
         (*tree[std::size_t(root)].dict())[key::kMark] = PlistValue(1);
-    controller.cleanPart().clean(testenv::child<controls::HoverButton>(controller.window(), "buttonHoverMain"));
-    ASSERT_TRUE(testenv::pumpUntil(
-        [&] { return !controller.runWorker().running() && !controller.cleanPart().isRunning(); }, 30));
+    ASSERT_TRUE(cleanWaited(controller));
     EXPECT_FALSE(fs::exists(cache));
     EXPECT_EQ(testenv::readFile(app / "Contents" / "MacOS" / "Tool"), fat.slice(1));
     EXPECT_EQ(platform::Authentication().GetValueForTag("BinaryCutterCount"), "0");
@@ -113,19 +124,14 @@ TEST(AppJunkWiring, AStoppedScansFlagDoesNotCutTheCleanShort) {
     }
 
     ostrelle::AppDelegate controller;
-    controller.awakeFromNib();
-    controller.setSchedule(std::make_unique<ostrelle::Schedule>());
-    controller.scanPart().scan(&controller);
-    ASSERT_TRUE(testenv::pumpUntil([&] { return !controller.runWorker().running(); }, 30));
+    ASSERT_TRUE(scanWaited(controller));
     auto& tree = ostrelle::TreeProbe::nodes(controller.scanPart().tree());
     ASSERT_EQ(tree.size(), 5u);
     ASSERT_EQ(number(tree[engine::kApplicationJunkRoot], key::kCount), 3u);
 
     controller.scanPart().stop();
     (*tree[engine::kApplicationJunkRoot].dict())[key::kMark] = PlistValue(1);
-    controller.cleanPart().clean(testenv::child<controls::HoverButton>(controller.window(), "buttonHoverMain"));
-    ASSERT_TRUE(testenv::pumpUntil(
-        [&] { return !controller.runWorker().running() && !controller.cleanPart().isRunning(); }, 30));
+    ASSERT_TRUE(cleanWaited(controller));
     for (const fs::path& cache : caches) EXPECT_FALSE(fs::exists(cache)) << cache;
     platform::Workspace::setProcRoot("/proc");
 }
@@ -152,10 +158,7 @@ TEST(AppJunkWiring, ALibraryTurnedElsewhereAfterTheScanIsNotCleaned) {
         for (const fs::path& entry : entries) testenv::writeFile(library / entry, std::string(10, 'c'));
 
     ostrelle::AppDelegate controller;
-    controller.awakeFromNib();
-    controller.setSchedule(std::make_unique<ostrelle::Schedule>());
-    controller.scanPart().scan(&controller);
-    ASSERT_TRUE(testenv::pumpUntil([&] { return !controller.runWorker().running(); }, 30));
+    ASSERT_TRUE(scanWaited(controller));
     auto& tree = ostrelle::TreeProbe::nodes(controller.scanPart().tree());
     ASSERT_EQ(tree.size(), 5u);
     ASSERT_EQ(number(tree[engine::kJunkFilesRoot], key::kCount), 1u);
@@ -169,9 +172,7 @@ TEST(AppJunkWiring, ALibraryTurnedElsewhereAfterTheScanIsNotCleaned) {
     std::vector<std::pair<int, std::string>> notes;
     QObject::connect(&controller.cleanPart(), &ostrelle::Clean::leftInPlaceNoted,
                      [&notes](int row, const QString& text) { notes.emplace_back(row, text.toStdString()); });
-    controller.cleanPart().clean(testenv::child<controls::HoverButton>(controller.window(), "buttonHoverMain"));
-    ASSERT_TRUE(testenv::pumpUntil(
-        [&] { return !controller.runWorker().running() && !controller.cleanPart().isRunning(); }, 30));
+    ASSERT_TRUE(cleanWaited(controller));
 
     for (const fs::path& library : {scanned, other})
         for (const fs::path& entry : entries) EXPECT_TRUE(fs::exists(library / entry)) << library / entry;
@@ -215,10 +216,7 @@ TEST(AppJunkWiring, TheEntriesListNamesEachEntryAnApplicationsCachesLeft) {
         }
 
         ostrelle::AppDelegate controller;
-        controller.awakeFromNib();
-        controller.setSchedule(std::make_unique<ostrelle::Schedule>());
-        controller.scanPart().scan(&controller);
-        ASSERT_TRUE(testenv::pumpUntil([&] { return !controller.runWorker().running(); }, 60));
+        ASSERT_TRUE(scanWaited(controller));
         auto& tree = ostrelle::TreeProbe::nodes(controller.scanPart().tree());
         ASSERT_EQ(tree.size(), 5u);
         ASSERT_EQ(number(tree[engine::kApplicationJunkRoot], key::kCount), std::uint64_t(c.files + 1));
@@ -280,10 +278,7 @@ TEST(AppJunkWiring, AnApplicationThatRunsByTheCleanIsCountedAsLeftNotFixed) {
                                "cc");
 
     ostrelle::AppDelegate controller;
-    controller.awakeFromNib();
-    controller.setSchedule(std::make_unique<ostrelle::Schedule>());
-    controller.scanPart().scan(&controller);
-    ASSERT_TRUE(testenv::pumpUntil([&] { return !controller.runWorker().running(); }, 60));
+    ASSERT_TRUE(scanWaited(controller));
     auto& tree = ostrelle::TreeProbe::nodes(controller.scanPart().tree());
     ASSERT_EQ(tree.size(), 5u);
     ASSERT_EQ(number(tree[engine::kApplicationJunkRoot], key::kCount), 5u);
@@ -291,9 +286,7 @@ TEST(AppJunkWiring, AnApplicationThatRunsByTheCleanIsCountedAsLeftNotFixed) {
         (*tree[std::size_t(root)].dict())[key::kMark] = PlistValue(root == engine::kApplicationJunkRoot ? 1 : 0);
 
     processes.fakeProcess("4242", "Alpha", alpha / "Contents" / "MacOS" / "Alpha");
-    controller.cleanPart().clean(testenv::child<controls::HoverButton>(controller.window(), "buttonHoverMain"));
-    ASSERT_TRUE(testenv::pumpUntil(
-        [&] { return !controller.runWorker().running() && !controller.cleanPart().isRunning(); }, 60));
+    ASSERT_TRUE(cleanWaited(controller));
 
     EXPECT_TRUE(fs::exists(testenv::home() / "Library" / "Caches" / "com.example.Alpha" / "f0.cache"));
     EXPECT_FALSE(fs::exists(testenv::home() / "Library" / "Caches" / "com.example.Beta"));
@@ -357,10 +350,7 @@ TEST(AppJunkWiring, WhatTheCleanCouldNotCutOrClearStaysOnThePageWithWhy) {
             list, platform::PlistFormat::Binary));
 
         ostrelle::AppDelegate controller;
-        controller.awakeFromNib();
-        controller.setSchedule(std::make_unique<ostrelle::Schedule>());
-        controller.scanPart().scan(&controller);
-        ASSERT_TRUE(testenv::pumpUntil([&] { return !controller.runWorker().running(); }, 30));
+        ASSERT_TRUE(scanWaited(controller));
         auto& tree = ostrelle::TreeProbe::nodes(controller.scanPart().tree());
         ASSERT_EQ(tree.size(), 5u);
         ASSERT_EQ(number(tree[engine::kApplicationJunkRoot], key::kCount), 1u + 2u);
