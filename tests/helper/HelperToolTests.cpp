@@ -489,6 +489,17 @@ pid_t startToolLoggingTo(const fs::path& log) {
     return rc == 0 ? pid : -1;
 }
 
+// A tool started by the test, killed and reaped as the test ends.
+struct Reaped {
+    pid_t pid;
+    ~Reaped() {
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+};
+
 std::string fileText(const fs::path& file) {
     std::ifstream in(file);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -514,15 +525,7 @@ TEST_F(HelperToolTest, RefusesAnotherUserAndSaysWhy) {
     const fs::path log = testenv::scratch() / "tool.log";
     const pid_t tool = startToolLoggingTo(log);
     ASSERT_GT(tool, 0);
-    struct Reap {
-        pid_t pid;
-        ~Reap() {
-            ::kill(pid, SIGKILL);
-            int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }
-    } reap{tool};
+    const Reaped reap{tool};
     // It takes the socket over from the one started above.
     ASSERT_TRUE(eventually([&] { return HelperInstaller::servingPid(HelperInstaller::socketPath(kLabel)) == tool; }));
 
@@ -572,15 +575,7 @@ TEST_F(HelperToolTest, TheLogShowsNamesThatAreNoTextEscaped) {
     const fs::path log = testenv::scratch() / "tool.log";
     const pid_t tool = startToolLoggingTo(log);
     ASSERT_GT(tool, 0);
-    struct Reap {
-        pid_t pid;
-        ~Reap() {
-            ::kill(pid, SIGKILL);
-            int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }
-    } reap{tool};
+    const Reaped reap{tool};
     ASSERT_TRUE(eventually([&] { return HelperInstaller::servingPid(HelperInstaller::socketPath(kLabel)) == tool; }));
 
     const std::string odd = "\xFF\xFE";
@@ -729,15 +724,7 @@ TEST_F(HelperToolTest, NeverActsAcrossAMountInsideTheHome) {
     std::string why;
     const pid_t tool = startToolWithBindMounts({{homeSource, home}, {source, bound}}, &why);
     if (tool < 0) GTEST_SKIP() << why;
-    struct Reap {
-        pid_t pid;
-        ~Reap() {
-            ::kill(pid, SIGKILL);
-            int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }
-    } reap{tool};
+    const Reaped reap{tool};
     // The tool in the namespace takes the socket over from the one started above.
     ASSERT_TRUE(eventually([&] { return HelperInstaller::servingPid(HelperInstaller::socketPath(kLabel)) == tool; }));
     ASSERT_TRUE(eventually([&] { return text(call({{"request", PlistValue("test")}}), "reply") == "ok"; }));
