@@ -716,6 +716,28 @@ TEST_F(ShredFixture, AttributesOfAFoldersFilesGoToDiskOnceAPassForEachBatch) {
     }
 }
 
+// What the shred of a file (or of the listed folder holding it) says of
+// "user.late", set on it late by another program: erased, the file's
+// descriptor `held` shows no attribute and nothing was left behind; refused,
+// the value stays and the file is named.
+void expectLateValueTold(const morventa::ShredOutcome& outcome, int held, const fs::path& file, bool refused,
+                         bool inFolder) {
+    if (!refused) {
+        EXPECT_EQ(testenv::attributesOf(held), std::vector<std::string>{});
+        EXPECT_TRUE(outcome.notes.empty());
+        EXPECT_EQ(outcome.summaryText(), "Overwritten and removed: 1 file. Items removed: " +
+                                             std::string(inFolder ? "2" : "1") + ". Nothing was left behind.");
+        return;
+    }
+    EXPECT_EQ(testenv::attributeValue(held, "user.late"), "set late");
+    ASSERT_EQ(outcome.notes.size(), 1u);
+    EXPECT_EQ(outcome.notes[0].path, file.string());
+    EXPECT_EQ(outcome.notes[0].why,
+              "removed, but not all erased: its extended attribute \u201cuser.late\u201d could not be "
+              "overwritten (operation not permitted), and what the attribute held may still be read from the disk");
+    EXPECT_EQ(outcome.summaryText().find("Nothing was left behind"), std::string::npos);
+}
+
 // What another program sets on a file once its data passes are done (the
 // writer's seam there stands in for it) is erased before the file goes, or
 // named in the result when it cannot be; in a listed folder as well.
@@ -740,22 +762,7 @@ TEST_F(ShredFixture, AnAttributeSetAfterTheDataPassesIsErasedOrNamedInTheResult)
 
             EXPECT_FALSE(fs::exists(listed));
             EXPECT_EQ(writer.attributeSets, 1u);
-            if (!refused) {
-                EXPECT_EQ(testenv::attributesOf(held), std::vector<std::string>{});
-                EXPECT_TRUE(outcome.notes.empty());
-                EXPECT_EQ(outcome.summaryText(),
-                          "Overwritten and removed: 1 file. Items removed: " + std::string(inFolder ? "2" : "1") +
-                              ". Nothing was left behind.");
-            } else {
-                EXPECT_EQ(testenv::attributeValue(held, "user.late"), "set late");
-                ASSERT_EQ(outcome.notes.size(), 1u);
-                EXPECT_EQ(outcome.notes[0].path, file.string());
-                EXPECT_EQ(outcome.notes[0].why,
-                          "removed, but not all erased: its extended attribute \u201cuser.late\u201d could not be "
-                          "overwritten (operation not permitted), and what the attribute held may still be read "
-                          "from the disk");
-                EXPECT_EQ(outcome.summaryText().find("Nothing was left behind"), std::string::npos);
-            }
+            expectLateValueTold(outcome, held, file, refused, inFolder);
             close(held);
         }
     }
@@ -795,22 +802,7 @@ TEST_F(ShredFixture, AnAttributeSetBetweenTheLastListingAndTheUnlinkIsErasedOrNa
             EXPECT_TRUE(stillNamed) << "the seam runs before the unlink";
             EXPECT_FALSE(fs::exists(listed));
             EXPECT_EQ(writer.attributeSets, 1u);
-            if (!refused) {
-                EXPECT_EQ(testenv::attributesOf(held), std::vector<std::string>{});
-                EXPECT_TRUE(outcome.notes.empty());
-                EXPECT_EQ(outcome.summaryText(),
-                          "Overwritten and removed: 1 file. Items removed: " + std::string(inFolder ? "2" : "1") +
-                              ". Nothing was left behind.");
-            } else {
-                EXPECT_EQ(testenv::attributeValue(held, "user.late"), "set late");
-                ASSERT_EQ(outcome.notes.size(), 1u);
-                EXPECT_EQ(outcome.notes[0].path, file.string());
-                EXPECT_EQ(outcome.notes[0].why,
-                          "removed, but not all erased: its extended attribute \u201cuser.late\u201d could not be "
-                          "overwritten (operation not permitted), and what the attribute held may still be read "
-                          "from the disk");
-                EXPECT_EQ(outcome.summaryText().find("Nothing was left behind"), std::string::npos);
-            }
+            expectLateValueTold(outcome, held, file, refused, inFolder);
             close(held);
         }
     }
