@@ -79,7 +79,6 @@ public:
     // question. Apart from a pause, so that the answer to one never lets the
     // run go on under the other.
     void setAskingToStop(bool asking) { askingToStop_ = asking; }
-    bool isAskingToStop() const { return askingToStop_.load(); }
     // Main thread, before a run: the browser-quit alert the run waits out.
     // Without one the alert is never up.
     void setQuitAlert(const QuitAlertState* alert) { quitAlert_ = alert; }

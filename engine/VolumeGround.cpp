@@ -86,8 +86,6 @@ std::optional<VolumeGround> look(const std::string& path, bool named,
 
 }  // namespace
 
-std::optional<VolumeGround> groundOf(const std::string& path) { return look(path, true); }
-
 namespace {
 
 // The name of the volume mounted at `mountPoint` from `source`, read once for

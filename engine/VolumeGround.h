@@ -27,11 +27,7 @@ struct VolumeGround {
     std::string source;      // what is mounted there (the mount table's)
 };
 
-// What the folder at `path` stands on now; nothing when it cannot be reached
-// (gone, a link or no folder on its way, its volume gone).
-std::optional<VolumeGround> groundOf(const std::string& path);
-
-// Tests: what groundOf answers instead of the disk (a folder whose volume
+// Tests: what a folder's ground is read as instead of the disk (a folder whose volume
 // changes under it); nullptr removes the seam.
 using GroundProbe = std::function<std::optional<VolumeGround>(const std::string& path)>;
 void setGroundProbe(GroundProbe probe);
