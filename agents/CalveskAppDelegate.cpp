@@ -128,6 +128,12 @@ void AppDelegate::createLaunchedAgent() {
     if (!fs::exists(folder, ec)) fs::create_directory(folder, ec);
 
     const fs::path file = launchAgentFile();
+    const std::string entry = std::string(kLaunchAgentLabel) + ".desktop";
+    // What a write of either file, stopped by a kill, left in its writing
+    // folder goes first, whether or not the file is written now.
+    platform::removeLeftoverTemporaryFiles(file);
+    platform::removeLeftoverTemporaryFiles(platform::autostartDirectory() / entry);
+
     bool current = false;
     if (const std::optional<platform::PlistValue> existing = platform::plistFromFile(file)) {
         const platform::PlistValue* arguments = existing->find("ProgramArguments");
@@ -146,7 +152,6 @@ void AppDelegate::createLaunchedAgent() {
 
     // What starts the agent at login here: an autostart entry running the same
     // executable, kept by the same rule.
-    const std::string entry = std::string(kLaunchAgentLabel) + ".desktop";
     const std::optional<std::string> wanted = platform::desktopExecValue({executable});
     if (wanted && platform::autostartExecValue(entry) != wanted)
         platform::writeAutostartEntry(entry, "Calvesk", {executable});

@@ -283,7 +283,7 @@ BrowserCleanerSet::Needs AppDelegate::cleanerNeeds() {
     n.deletion = &deletion_;
     n.watch = &runWorker_->progress();
     // The lists live in the cookie settings, on the main thread.
-    n.cookieSettings = &cookieSettings_;
+    n.cookieLists = cookieListQuestions(cookieSettings_);
     n.giveUp = &runWorker_->tearingDown();
     // A store locked elsewhere is waited for only while the run reading it
     // goes on (a scan stopped earlier does not cut a clean's waits short).

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "CookieSettings.h"
 #include "DisplayName.h"
 #include "ProgressWatch.h"
 #include "Threads.h"
@@ -37,15 +36,18 @@ browsers::CleanerServices BrowserCleanerSet::servicesFor(browsers::CookieBrowser
         };
     }
     services.showPath = [this](const std::string& path) { showPath(path); };
-    CookieSettings* lists = needs_.cookieSettings;
-    if (!lists) return services;
-    services.allowedListContains = [this, lists, browser](const std::string& domain) {
+    const CookieListQuestions& lists = needs_.cookieLists;
+    if (!lists.allowedListContains) return services;
+    services.allowedListContains = [this, ask = lists.allowedListContains, browser](const std::string& domain) {
         // Given up, the cookie stays: nothing is deleted on a question not answered.
         bool kept = true;
-        onMain([&] { kept = lists->allowedListContains(browser, domain); });
+        onMain([&] { kept = ask(browser, domain); });
         return kept;
     };
-    services.refreshCookiesList = [this, lists, browser] { onMain([lists, browser] { lists->refresh(browser); }); };
+    if (lists.refresh)
+        services.refreshCookiesList = [this, refresh = lists.refresh, browser] {
+            onMain([refresh, browser] { refresh(browser); });
+        };
     return services;
 }
 

@@ -18,7 +18,7 @@
 
 #include "BrowserLeaves.h"
 #include "ChromeCleaner.h"
-#include "CookieLists.h"
+#include "CookieListQuestions.h"
 #include "DeletionFrontDoor.h"
 #include "FirefoxCleaner.h"
 #include "OperaCleaner.h"
@@ -27,7 +27,6 @@
 
 namespace ostrelle {
 
-class CookieSettings;
 class ProgressWatch;
 
 class BrowserCleanerSet final : public QObject, public browsers::BrowserCleaners {
@@ -41,9 +40,10 @@ public:
         // The progress watch of the runs' worker: while it watches, a
         // cleaner's latest path goes there. Must outlive the set.
         ProgressWatch* watch = nullptr;
-        // The keep and delete lists (main thread); none: nothing is kept.
-        // Must outlive the set.
-        CookieSettings* cookieSettings = nullptr;
+        // The questions for the keep and delete lists (asked on the main
+        // thread); none: nothing is kept. What answers them must outlive the
+        // set.
+        CookieListQuestions cookieLists;
         // Once set, the lists' questions give up instead of waiting for the
         // main thread, and so does a wait for a locked store. Must outlive
         // the set.

@@ -32,6 +32,14 @@ CookieSettings::CookieSettings(Needs needs) : needs_(needs) {}
 
 CookieSettings::~CookieSettings() = default;
 
+CookieListQuestions cookieListQuestions(CookieSettings& settings) {
+    CookieSettings* lists = &settings;
+    return {[lists](CookieBrowser browser, const std::string& domain) {
+                return lists->allowedListContains(browser, domain);
+            },
+            [lists](CookieBrowser browser) { lists->refresh(browser); }};
+}
+
 void CookieSettings::makeLists() {
     browsers::CookieLists::Services services;
     services.flushPresetData = [this](const platform::PlistValue& preset) { needs_.presets->flushPresetData(preset); };

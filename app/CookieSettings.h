@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "CookieListQuestions.h"
 #include "CookieLists.h"
 
 class QObject;
@@ -81,5 +82,9 @@ private:
     // Its tables read the lists above, so it is declared after them and goes first.
     std::unique_ptr<CookieSettingsPage> page_;
 };
+
+// The browsers' cleaners' questions for the lists, answered by `settings`
+// (asked only once it is made, and while it lives).
+CookieListQuestions cookieListQuestions(CookieSettings& settings);
 
 }  // namespace ostrelle

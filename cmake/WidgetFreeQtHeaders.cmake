@@ -87,10 +87,27 @@ endfunction()
 # A unit of `target` that includes a Qt Widgets header or a widget control
 # must fail to compile; the same unit with Qt Core, Qt Gui and the progress
 # dictionaries compiles (so the check cannot pass for a broken compile line).
-# Run again only when the target's include folders change.
+# Further arguments name the libraries of views over `target`: no header of
+# theirs may be found from its compile line at all, whether or not it would
+# compile there (a view header that names its widgets only by declaration
+# compiles anywhere). Run again only when the target's include folders or
+# the views' headers change.
 function(check_no_widget_headers target)
   collect_include_directories(${target} dirs)
-  set(key "${dirs}")
+  set(view_headers)
+  foreach(views ${ARGN})
+    get_target_property(view_sources ${views} SOURCES)
+    get_target_property(view_folder ${views} SOURCE_DIR)
+    foreach(source ${view_sources})
+      if(source MATCHES "\\.h$")
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${view_folder})
+        cmake_path(GET source FILENAME name)
+        list(APPEND view_headers ${name})
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES view_headers)
+  set(key "${dirs}|${view_headers}")
   if(DEFINED CACHE{OSTRELLE_NO_WIDGET_HEADERS_${target}} AND "$CACHE{OSTRELLE_NO_WIDGET_HEADERS_${target}}" STREQUAL "${key}")
     return()
   endif()
@@ -113,5 +130,25 @@ function(check_no_widget_headers target)
       message(FATAL_ERROR "${target} must not see widget headers, but a unit of it compiles with #include ${header}")
     endif()
   endforeach()
+  if(view_headers)
+    # One unit asks for every view header at once; each one found is named.
+    set(probe "")
+    foreach(name ${view_headers})
+      string(APPEND probe "#if __has_include(\"${name}\")\n#error view header seen: ${name}\n#endif\n")
+    endforeach()
+    try_compile(unseen SOURCE_FROM_CONTENT views.cpp "${probe}"
+      CMAKE_FLAGS "-DINCLUDE_DIRECTORIES=${dirs}" -DCMAKE_POSITION_INDEPENDENT_CODE=ON CXX_STANDARD 20
+      OUTPUT_VARIABLE output)
+    if(NOT unseen)
+      string(REGEX MATCHALL "view header seen: [^\n\"]+" seen "${output}")
+      list(TRANSFORM seen REPLACE "^view header seen: " "")
+      list(REMOVE_DUPLICATES seen)
+      if(NOT seen)
+        message(FATAL_ERROR "check_no_widget_headers: the unit asking for the views' headers of ${target} does not compile:\n${output}")
+      endif()
+      list(JOIN seen ", " seen)
+      message(FATAL_ERROR "${target} must not see the headers of its views, but its compile line finds: ${seen}")
+    endif()
+  endif()
   set(OSTRELLE_NO_WIDGET_HEADERS_${target} "${key}" CACHE INTERNAL "include folders checked to hold no widget header")
 endfunction()

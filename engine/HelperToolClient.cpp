@@ -5,7 +5,9 @@
 #include "Log.h"
 #include "Threads.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <random>
 
@@ -192,10 +194,13 @@ void HelperToolClient::Shared::ensureConnection() {
         if (!replyString(reply)) probe->failed = true;
         probe->answered = true;
     });
-    // The probe is judged once its reply is in, or after half a second
-    // without one (a late reply then changes nothing). A live tool answers at
-    // once; a dead connection answers with its missing reply at once.
-    for (int slice = 0; slice < 50 && !probe->answered; ++slice) platform::Clock::sleepFor(0.01);
+    // The probe is judged once its reply is in, or after the probe's wait
+    // (half a second) without one (a late reply then changes nothing). A
+    // live tool answers at once; a dead connection answers with its missing
+    // reply at once.
+    constexpr double kSlice = 0.01;
+    const long slices = std::lround(std::max(services.probeReplyWait, 0.0) / kSlice);
+    for (long slice = 0; slice < slices && !probe->answered; ++slice) platform::Clock::sleepFor(kSlice);
     if (probe->answered && probe->failed) connectAfresh();
 }
 

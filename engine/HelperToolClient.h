@@ -49,6 +49,11 @@ struct HelperToolServices {
     std::function<bool(const std::string& label, std::string* error)> blessJob;
     // A new, not yet resumed connection to the job, or nullptr.
     std::function<std::shared_ptr<platform::HelperConnection>(const std::string& label)> makeConnection;
+    // How long, in program time, a probe of the kept connection waits for its
+    // reply before the connection is kept as it is. A live tool and a dead
+    // connection both answer at once; a test that must see the answer, however
+    // slowly a loaded machine delivers it, waits longer.
+    double probeReplyWait = 0.5;
 
     // The real ones: HelperInstaller and HelperConnection.
     static HelperToolServices system();

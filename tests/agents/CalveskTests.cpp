@@ -649,6 +649,65 @@ TEST_F(CalveskTest, LaunchAgentFileIsRewrittenOnlyWhenItNoLongerStartsThisAgent)
     }
 }
 
+// A write of the launch-agent file or the autostart entry killed midway
+// leaves its temporary file in the write's own folder beside the target. The
+// next start removes it, whether or not the file is written then; what else
+// lies there or beside the target stays: a link of that name, and the user's
+// own files.
+TEST_F(CalveskTest, AKilledWritesTemporaryFileGoesAtTheNextStart) {
+    const fs::path agentFile = calvesk::AppDelegate::launchAgentFile();
+    const fs::path entry = platform::autostartDirectory() / "com.Corvanta.QLX.desktop";
+    const fs::path victim = testenv::scratch() / "victim";
+    testenv::writeFile(victim, "another file");
+    const auto names = [](const fs::path& folder) {
+        std::vector<std::string> out;
+        for (const fs::directory_entry& e : fs::directory_iterator(folder)) out.push_back(e.path().filename());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    struct Case {
+        const char* what;
+        bool filesCurrent;  // started once before: nothing is written now
+        bool othersThere;   // a link and a file of the user's beside the leftover
+    };
+    const Case cases[] = {
+        {"written now", false, false},
+        {"already current", true, false},
+        {"written now, with others", false, true},
+        {"already current, with others", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::path& target : {agentFile, entry}) fs::remove_all(target.parent_path());
+        fs::create_directories(agentFile.parent_path());
+        if (c.filesCurrent) start(wednesday(10, 0, 0));
+        for (const fs::path& target : {agentFile, entry}) {
+            const std::string name = target.filename();
+            const fs::path writing = target.parent_path() / ("." + name + ".writing");
+            testenv::writeFile(writing / ("." + name + ".Ab12Cd"), "half a write");
+            testenv::writeFile(target.parent_path() / ("." + name + ".Qr34St"), "the user's");
+            if (c.othersThere) {
+                fs::create_symlink(victim, writing / ("." + name + ".Lk56Mn"));
+                testenv::writeFile(writing / "notes", "the user's");
+            }
+        }
+
+        start(wednesday(10, 5, 0));
+        for (const fs::path& target : {agentFile, entry}) {
+            SCOPED_TRACE(target.filename().string());
+            const std::string name = target.filename();
+            const fs::path writing = target.parent_path() / ("." + name + ".writing");
+            if (c.othersThere)
+                EXPECT_EQ(names(writing), (std::vector<std::string>{"." + name + ".Lk56Mn", "notes"}));
+            else
+                EXPECT_FALSE(fs::exists(fs::symlink_status(writing)));
+            EXPECT_EQ(testenv::readFile(target.parent_path() / ("." + name + ".Qr34St")), "the user's");
+            EXPECT_TRUE(fs::is_regular_file(target));
+        }
+        EXPECT_EQ(testenv::readFile(victim), "another file");
+    }
+}
+
 TEST_F(CalveskTest, NoLibraryFolderLeavesTheLaunchAgentFileUnwritten) {
     fs::remove_all(platform::userLibraryDirectory());
     start(wednesday(10, 0, 0));

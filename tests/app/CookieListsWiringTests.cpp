@@ -61,7 +61,7 @@ struct CookieCleaning {
     ostrelle::BrowserCleanerSet::Needs needs() {
         ostrelle::BrowserCleanerSet::Needs n;
         n.deletion = &deletion;
-        n.cookieSettings = &settings;
+        n.cookieLists = ostrelle::cookieListQuestions(settings);
         n.giveUp = &giveUp;
         return n;
     }

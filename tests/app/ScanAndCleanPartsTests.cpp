@@ -98,7 +98,7 @@ protected:
         ostrelle::BrowserCleanerSet::Needs n;
         n.deletion = &cleanerDeletion;
         n.watch = &worker.progress();
-        n.cookieSettings = &cookieSettings;
+        n.cookieLists = ostrelle::cookieListQuestions(cookieSettings);
         n.giveUp = &worker.tearingDown();
         return n;
     }

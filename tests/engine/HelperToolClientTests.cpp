@@ -10,6 +10,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <set>
 #include <thread>
@@ -203,6 +204,7 @@ protected:
             registerJob();
             return true;
         };
+        if (probeReplyWait) services.probeReplyWait = *probeReplyWait;
         client = std::make_unique<HelperToolClient>(helperOpsRunning, abortCleaning,
                                                     [this] { return fileDeletionOption.load(); }, services);
     }
@@ -222,6 +224,8 @@ protected:
     std::atomic<int> fileDeletionOption{-1};
     std::atomic<int> blessCount{0};
     bool blessSucceeds = true;
+    // The client's wait for a probe's reply, when not its own.
+    std::optional<double> probeReplyWait;
     std::string installedVersion = "1.0";
     std::string firstReply = "started";
     std::atomic<int> polls{0};
@@ -473,6 +477,10 @@ TEST_F(HelperToolClientTest, FreeingMemorySendsPurgeWithoutInstallingOrCheckingT
 
 TEST_F(HelperToolClientTest, DeadKeptConnectionIsReplacedAfterItsProbe) {
     registerJob();
+    // Every probe here is judged by its answer: a live tool's reply, or the
+    // dead connection's missing one, however late a loaded machine hands it
+    // over (up to thirty real seconds, as `eventually` waits).
+    probeReplyWait = 30 / platform::Clock::timeScale();
     makeClient();
     client->ensureHelperToolConnection();
     auto first = client->connection();
