@@ -5,9 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <fcntl.h>
@@ -37,34 +34,83 @@ constexpr double kConnectWait = 5.0;
 constexpr double kConnectStep = 0.05;
 constexpr int kAnswerWaitMs = 10000;
 
-// The user's runtime folder, when it is safe to use: absolute, a real
-// folder (no link), the user's own and closed to group and others.
-std::optional<fs::path> runtimeFolder() {
-    const char* value = std::getenv("XDG_RUNTIME_DIR");
-    if (!value || !*value) return std::nullopt;
-    const fs::path folder(value);
-    if (!folder.is_absolute()) return std::nullopt;
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
-    if (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) return std::nullopt;
+constexpr const char kLockName[] = "Instance.lock";
+constexpr const char kSocketName[] = "Instance.sock";
+
+// The program's name as a folder name: letters, digits, '.' and '-' stay,
+// anything else becomes '_'; never "." or "..".
+std::string folderName(const std::string& name) {
+    std::string folder;
+    for (char c : name) folder += (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-') ? c : '_';
+    if (folder.empty() || folder.front() == '.') folder.insert(0, "_");
     return folder;
 }
 
-// The instance's name for this user's home: a stable digest of the home
-// with every link on its way resolved, so that each spelling of one home
-// ($HOME through the user's link above it, a trailing slash) names one instance.
-std::string instanceKey(const std::string& name) {
-    const std::string home = homeDirectory().string();
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const char* p = home.c_str(); *p; ++p) {
-        hash ^= static_cast<unsigned char>(*p);
-        hash *= 1099511628211ull;
+// An open folder (O_PATH) and the path it was opened by.
+class Folder {
+public:
+    Folder() = default;
+    ~Folder() {
+        if (fd >= 0) ::close(fd);
     }
-    char digest[17];
-    std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(hash));
-    std::string key;
-    for (char c : name) key += (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-') ? c : '_';
-    return key + "-" + digest;
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    int fd = -1;
+    fs::path path;
+};
+
+// The folder `name` of `parent`, opened without following a link; made with
+// `mode` (less the umask) when it is missing. -1 with errno on failure.
+int openFolder(int parent, const std::string& name, mode_t mode) {
+    constexpr int kFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::openat(parent, name.c_str(), kFlags);
+    if (fd < 0 && errno == ENOENT) {
+        if (::mkdirat(parent, name.c_str(), mode) != 0 && errno != EEXIST) return -1;
+        fd = ::openat(parent, name.c_str(), kFlags);
+    }
+    return fd;
+}
+
+// The claim's folder for this home, ~/Library/Application Support/<name>,
+// made where it is missing, when it is safe to use: reached without a link
+// below the resolved Library, a folder of the user's own, closed to group and
+// others (a wider one of ours is narrowed). False with why not.
+bool instanceFolder(const std::string& name, Folder& folder, std::string& why) {
+    const fs::path library = userLibraryDirectory();
+    const std::string steps[] = {"Application Support", folderName(name)};
+    folder.path = library / steps[0] / steps[1];
+    const auto failed = [&](const fs::path& at, const std::string& reason) {
+        why = at.string() + ": " + reason;
+        return false;
+    };
+    const int above = ::open(library.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (above < 0) return failed(library.parent_path(), std::strerror(errno));
+    int at = openFolder(above, library.filename().string(), 0777);
+    const int libraryError = errno;
+    ::close(above);
+    if (at < 0) return failed(library, std::strerror(libraryError));
+    fs::path reached = library;
+    for (const std::string& step : steps) {
+        reached /= step;
+        const int next = openFolder(at, step, step == steps[1] ? 0700 : 0777);
+        const int error = errno;
+        ::close(at);
+        if (next < 0) return failed(reached, std::strerror(error));
+        at = next;
+    }
+    folder.fd = at;
+    struct stat st {};
+    if (::fstat(at, &st) != 0) return failed(folder.path, std::strerror(errno));
+    if (st.st_uid != ::geteuid()) return failed(folder.path, "it belongs to another user");
+    if ((st.st_mode & 077) != 0) {
+        // chmod does not take an O_PATH descriptor; its /proc link names
+        // exactly the folder checked above.
+        const std::string viaProc = "/proc/self/fd/" + std::to_string(at);
+        if (::chmod(viaProc.c_str(), st.st_mode & 0700) != 0)
+            return failed(folder.path, std::string("it is open to others: ") + std::strerror(errno));
+    }
+    return true;
 }
 
 bool peerIsSameUser(int fd) {
@@ -117,30 +163,45 @@ bool askToReopen(const fs::path& path, bool* answered) {
 }  // namespace
 
 fs::path SingleInstance::socketPath(const std::string& name) {
-    const std::optional<fs::path> folder = runtimeFolder();
-    if (!folder) return {};
-    return *folder / (instanceKey(name) + ".sock");
+    Folder folder;
+    std::string why;
+    if (!instanceFolder(name, folder, why)) return {};
+    return folder.path / kSocketName;
 }
 
 std::unique_ptr<SingleInstance> SingleInstance::claim(const std::string& name, Outcome* outcome) {
     *outcome = Outcome::Unclaimed;
-    const fs::path socket = socketPath(name);
-    if (socket.empty()) return nullptr;
+    Folder folder;
+    std::string why;
+    if (!instanceFolder(name, folder, why)) {
+        NSLog("No single-instance claim (" + why + "); running unclaimed");
+        return nullptr;
+    }
+    const fs::path socket = folder.path / kSocketName;
     const UnixSocketAddress address(socket);
-    if (!address) return nullptr;
-    const fs::path lock = socket.parent_path() / (instanceKey(name) + ".lock");
+    if (!address) {
+        NSLog("No single-instance socket at " + socket.string() + ": " + std::strerror(address.error()) +
+              "; running unclaimed");
+        return nullptr;
+    }
+    const fs::path lock = folder.path / kLockName;
 
-    const int lockFd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int lockFd = ::openat(folder.fd, kLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     struct stat st {};
     if (lockFd < 0 || ::fstat(lockFd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
         if (lockFd >= 0) ::close(lockFd);
-        NSLog("No single-instance lock at " + lock.string());
+        NSLog("No single-instance lock at " + lock.string() + "; running unclaimed");
         return nullptr;
     }
 
     if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
         ::close(lockFd);
-        if (errno != EWOULDBLOCK) return nullptr;
+        if (error != EWOULDBLOCK) {
+            NSLog("No single-instance lock at " + lock.string() + ": " + std::strerror(error) +
+                  "; running unclaimed");
+            return nullptr;
+        }
         // An instance runs; it may still be on its way to listening.
         for (double waited = 0; waited < kConnectWait; waited += kConnectStep) {
             bool answered = false;
@@ -151,37 +212,41 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const std::string& name, O
             }
             Clock::sleepFor(kConnectStep);
         }
+        // It still holds the home: this start must not run beside it.
         NSLog("The running instance could not be reached");
         *outcome = Outcome::HandedOver;
         return nullptr;
     }
 
-    // The lock is ours, so whatever socket lies there is a dead instance's.
-    struct stat old {};
-    if (::lstat(socket.c_str(), &old) == 0) {
-        if (old.st_uid != ::geteuid() || ::unlink(socket.c_str()) != 0) {
-            ::close(lockFd);
-            return nullptr;
-        }
-    }
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) {
-        ::close(lockFd);
-        return nullptr;
-    }
-    const mode_t oldMask = ::umask(0177);
-    const bool bound = ::bind(fd, address.get(), address.size()) == 0;
-    ::umask(oldMask);
-    if (!bound || ::listen(fd, 8) != 0) {
-        ::close(fd);
-        ::close(lockFd);
-        return nullptr;
-    }
     std::unique_ptr<SingleInstance> instance(new SingleInstance);
     instance->lockFd_ = lockFd;
+    *outcome = Outcome::Claimed;
+    // From here on the instance is this process's whatever the socket does:
+    // a later start that cannot reach it ends rather than run beside it.
+    const auto unreachable = [&](const std::string& why) {
+        NSLog("Later starts cannot reach this instance (" + socket.string() + ": " + why + ")");
+        return std::move(instance);
+    };
+    // The lock is ours, so whatever socket lies there is a dead instance's.
+    struct stat old {};
+    if (::fstatat(folder.fd, kSocketName, &old, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (old.st_uid != ::geteuid()) return unreachable("a file of another user stands there");
+        if (::unlinkat(folder.fd, kSocketName, 0) != 0) return unreachable(std::strerror(errno));
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return unreachable(std::strerror(errno));
+    const mode_t oldMask = ::umask(0177);
+    const bool bound = ::bind(fd, address.get(), address.size()) == 0;
+    const int bindError = errno;
+    ::umask(oldMask);
+    if (!bound || ::listen(fd, 8) != 0) {
+        const int error = bound ? errno : bindError;
+        ::close(fd);
+        if (bound) ::unlinkat(folder.fd, kSocketName, 0);
+        return unreachable(std::strerror(error));
+    }
     instance->listenFd_ = fd;
     instance->socketPath_ = socket;
-    *outcome = Outcome::Claimed;
     return instance;
 }
 

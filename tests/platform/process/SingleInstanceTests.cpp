@@ -1,6 +1,7 @@
 // One running instance per user and home: the first claim listens, a second
-// start asks it to reopen and is told to end, a dead instance's socket is
-// removed and never obeyed, and an unsafe runtime folder claims nothing.
+// start asks it to reopen and is told to end whatever runtime folder its
+// session gives it, a dead instance's socket is removed and never obeyed, and
+// a claim folder that is not a real folder of the user's claims nothing.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -11,6 +12,8 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "BoundSocket.h"
@@ -55,7 +58,7 @@ TEST(SingleInstance, ASecondStartAsksTheRunningInstanceToReopenAndEnds) {
     ASSERT_EQ(outcome, Outcome::Claimed);
     ASSERT_TRUE(first);
     const fs::path socket = SingleInstance::socketPath(kName);
-    EXPECT_EQ(socket.parent_path(), testenv::scratch() / "run");
+    EXPECT_EQ(socket.parent_path(), testenv::home() / "Library" / "Application Support" / kName);
     struct stat st {};
     ASSERT_EQ(::lstat(socket.c_str(), &st), 0);
     EXPECT_TRUE(S_ISSOCK(st.st_mode));
@@ -70,6 +73,7 @@ TEST(SingleInstance, ASecondStartAsksTheRunningInstanceToReopenAndEnds) {
 
     // Another home is another instance.
     const std::string home = std::getenv("HOME");
+    fs::create_directories(testenv::scratch() / "other");
     setenv("HOME", (testenv::scratch() / "other").c_str(), 1);
     std::unique_ptr<SingleInstance> other = SingleInstance::claim(kName, &outcome);
     EXPECT_EQ(outcome, Outcome::Claimed);
@@ -137,24 +141,103 @@ TEST(SingleInstance, ADeadInstancesSocketIsRemovedNeverObeyed) {
     }
 }
 
-TEST(SingleInstance, AnUnsafeOrMissingRuntimeFolderClaimsNothing) {
+// The claim lies in the home, not in the session's runtime folder: a start
+// from a session without one (a su or ssh shell) claims the instance, and a
+// second start whose session gives the test's own runtime folder, another
+// one, one open to others or none at all hands over to it.
+TEST(SingleInstance, ASecondStartHandsOverWhateverRuntimeFolderItsSessionGives) {
+    const std::string runtime = std::getenv("XDG_RUNTIME_DIR");
+    const fs::path other = testenv::scratch() / "other-run";
+    fs::create_directories(other);
+    fs::permissions(other, fs::perms::owner_all);
     const fs::path open = testenv::scratch() / "open-run";
     fs::create_directories(open);
-    fs::permissions(open, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec);
-    const fs::path link = testenv::scratch() / "link-run";
-    fs::create_directory_symlink(testenv::scratch() / "run", link);
-    for (const char* folder : {open.c_str(), link.c_str(), "relative/run", ""}) {
-        setenv("XDG_RUNTIME_DIR", folder, 1);
-        Outcome outcome = Outcome::Claimed;
-        EXPECT_EQ(SingleInstance::claim(kName, &outcome), nullptr) << folder;
-        EXPECT_EQ(outcome, Outcome::Unclaimed) << folder;
-    }
+    fs::permissions(open, fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all);
+
     unsetenv("XDG_RUNTIME_DIR");
-    Outcome outcome = Outcome::Claimed;
-    EXPECT_EQ(SingleInstance::claim(kName, &outcome), nullptr);
-    EXPECT_EQ(outcome, Outcome::Unclaimed);
+    Outcome outcome = Outcome::Unclaimed;
+    std::unique_ptr<SingleInstance> first = SingleInstance::claim(kName, &outcome);
+    ASSERT_EQ(outcome, Outcome::Claimed);
+    ASSERT_TRUE(first);
+    int reopens = 0;
+    first->listen([&] { ++reopens; });
+
+    const std::optional<std::string> sessions[] = {runtime, other.string(), open.string(), "", std::nullopt};
+    int asked = 0;
+    for (const std::optional<std::string>& folder : sessions) {
+        SCOPED_TRACE(folder.value_or("(none)"));
+        if (folder)
+            setenv("XDG_RUNTIME_DIR", folder->c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+        EXPECT_EQ(secondStart(), Outcome::HandedOver);
+        EXPECT_EQ(reopens, ++asked);
+    }
+    // Nothing of the claim lies in any runtime folder.
+    EXPECT_TRUE(fs::is_empty(runtime));
+    EXPECT_TRUE(fs::is_empty(other));
     EXPECT_TRUE(fs::is_empty(open));
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+}
+
+// The claim's folder must be a real folder of the user's own: a link or a
+// file in its place (or, where the test may make one, another user's
+// folder) claims nothing and is left as it is. A folder of ours left open to
+// others is narrowed, and claimed.
+TEST(SingleInstance, AClaimFolderThatIsNotARealFolderOfTheUsersClaimsNothing) {
+    const fs::path folder = testenv::home() / "Library" / "Application Support" / kName;
+    const fs::path elsewhere = testenv::scratch() / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::permissions(elsewhere, fs::perms::owner_all);
+    struct Case {
+        const char* name;
+        bool (*make)(const fs::path& folder, const fs::path& elsewhere);
+    };
+    const Case cases[] = {
+        {"a link to a folder of ours",
+         [](const fs::path& f, const fs::path& e) {
+             fs::create_directory_symlink(e, f);
+             return true;
+         }},
+        {"a file",
+         [](const fs::path& f, const fs::path&) {
+             testenv::writeFile(f, "in the way");
+             return true;
+         }},
+        {"another user's folder",
+         [](const fs::path& f, const fs::path&) {
+             fs::create_directory(f);
+             fs::permissions(f, fs::perms::owner_all);
+             return ::geteuid() == 0 && ::chown(f.c_str(), 1000, 1000) == 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        fs::remove_all(folder.parent_path(), ec);
+        fs::create_directories(folder.parent_path());
+        if (!c.make(folder, elsewhere)) continue;  // only root may give a folder away
+        Outcome outcome = Outcome::Claimed;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(SingleInstance::claim(kName, &outcome), nullptr);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("running unclaimed"), std::string::npos);
+        EXPECT_EQ(outcome, Outcome::Unclaimed);
+        EXPECT_TRUE(fs::is_empty(elsewhere));
+        if (fs::is_regular_file(fs::symlink_status(folder))) {
+            EXPECT_EQ(testenv::readFile(folder), "in the way");
+        }
+    }
+
+    std::error_code ec;
+    fs::remove_all(folder.parent_path(), ec);
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    Outcome outcome = Outcome::Unclaimed;
+    const std::unique_ptr<SingleInstance> claim = SingleInstance::claim(kName, &outcome);
+    EXPECT_EQ(outcome, Outcome::Claimed);
+    EXPECT_TRUE(claim);
+    EXPECT_EQ(fs::status(folder).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
 }
 
 }  // namespace
