@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <vector>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -34,17 +35,10 @@ constexpr double kConnectWait = 5.0;
 constexpr double kConnectStep = 0.05;
 constexpr int kAnswerWaitMs = 10000;
 
+// The claim's folder inside the program's own, and its two entries.
+constexpr const char kFolderName[] = "Instance";
 constexpr const char kLockName[] = "Instance.lock";
 constexpr const char kSocketName[] = "Instance.sock";
-
-// The program's name as a folder name: letters, digits, '.' and '-' stay,
-// anything else becomes '_'; never "." or "..".
-std::string folderName(const std::string& name) {
-    std::string folder;
-    for (char c : name) folder += (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-') ? c : '_';
-    if (folder.empty() || folder.front() == '.') folder.insert(0, "_");
-    return folder;
-}
 
 // An open folder (O_PATH) and the path it was opened by.
 class Folder {
@@ -72,18 +66,29 @@ int openFolder(int parent, const std::string& name, mode_t mode) {
     return fd;
 }
 
-// The claim's folder for this home, ~/Library/Application Support/<name>,
-// made where it is missing, when it is safe to use: reached without a link
-// below the resolved Library, a folder of the user's own, closed to group and
-// others (a wider one of ours is narrowed). False with why not.
-bool instanceFolder(const std::string& name, Folder& folder, std::string& why) {
-    const fs::path library = userLibraryDirectory();
-    const std::string steps[] = {"Application Support", folderName(name)};
-    folder.path = library / steps[0] / steps[1];
+// The claim's folder for this home, ~/Library/Application Support/<own>/
+// Instance, made where it is missing (the claim's own folder owner-only),
+// when it is safe to use: reached without a link below the resolved Library,
+// a folder of the user's own, closed to group and others (a wider one is
+// narrowed). False with why not.
+bool instanceFolder(const std::string& own, Folder& folder, std::string& why) {
     const auto failed = [&](const fs::path& at, const std::string& reason) {
         why = at.string() + ": " + reason;
         return false;
     };
+    const fs::path library = userLibraryDirectory();
+    std::vector<std::string> steps{"Application Support"};
+    if (own.empty()) return failed(own, "not a folder name under Application Support");
+    for (const fs::path& step : fs::path(own)) {
+        const std::string text = step.string();
+        if (text.empty() || text == "." || text == ".." || text == "/")
+            return failed(own, "not a folder name under Application Support");
+        steps.push_back(text);
+    }
+    steps.push_back(kFolderName);
+    folder.path = library;
+    for (const std::string& step : steps) folder.path /= step;
+
     const int above = ::open(library.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (above < 0) return failed(library.parent_path(), std::strerror(errno));
     int at = openFolder(above, library.filename().string(), 0777);
@@ -91,9 +96,9 @@ bool instanceFolder(const std::string& name, Folder& folder, std::string& why) {
     ::close(above);
     if (at < 0) return failed(library, std::strerror(libraryError));
     fs::path reached = library;
-    for (const std::string& step : steps) {
-        reached /= step;
-        const int next = openFolder(at, step, step == steps[1] ? 0700 : 0777);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        reached /= steps[i];
+        const int next = openFolder(at, steps[i], i + 1 == steps.size() ? 0700 : 0777);
         const int error = errno;
         ::close(at);
         if (next < 0) return failed(reached, std::strerror(error));
@@ -162,18 +167,18 @@ bool askToReopen(const fs::path& path, bool* answered) {
 
 }  // namespace
 
-fs::path SingleInstance::socketPath(const std::string& name) {
+fs::path SingleInstance::socketPath(const std::string& own) {
     Folder folder;
     std::string why;
-    if (!instanceFolder(name, folder, why)) return {};
+    if (!instanceFolder(own, folder, why)) return {};
     return folder.path / kSocketName;
 }
 
-std::unique_ptr<SingleInstance> SingleInstance::claim(const std::string& name, Outcome* outcome) {
+std::unique_ptr<SingleInstance> SingleInstance::claim(const std::string& own, Outcome* outcome) {
     *outcome = Outcome::Unclaimed;
     Folder folder;
     std::string why;
-    if (!instanceFolder(name, folder, why)) {
+    if (!instanceFolder(own, folder, why)) {
         NSLog("No single-instance claim (" + why + "); running unclaimed");
         return nullptr;
     }

@@ -1,8 +1,9 @@
 #pragma once
 // One running instance of a program per user and home. The claim lies in the
-// home itself, in ~/Library/Application Support/<name> (made owner-only when
-// missing; it must be a real folder, no link, the user's own and closed to
-// everyone else - a folder of ours left wider is narrowed), so that every
+// home itself, in the folder "Instance" of the program's own folder under
+// ~/Library/Application Support (made owner-only when missing; it must be a
+// real folder, no link, the user's own and closed to everyone else - a folder
+// of ours left wider is narrowed), so that every
 // start for this home finds it whatever its session gives it ($XDG_RUNTIME_DIR
 // set, unset or another folder; a su or ssh shell). The first start claims
 // the instance: it holds a lock on "Instance.lock" there for its whole life
@@ -34,14 +35,15 @@ public:
         Unclaimed,   // no usable folder or lock: run alone
     };
 
-    // Claims the instance called `name` ("com.Maker.Program") for this user
-    // and home (every spelling of $HOME that resolves to the same folder is
-    // one home). Returns the claim when Claimed, nothing otherwise.
-    static std::unique_ptr<SingleInstance> claim(const std::string& name, Outcome* outcome);
+    // Claims the instance of the program whose own folder under Application
+    // Support is `own` ("Maker/Program") for this user and home (every
+    // spelling of $HOME that resolves to the same folder is one home).
+    // Returns the claim when Claimed, nothing otherwise.
+    static std::unique_ptr<SingleInstance> claim(const std::string& own, Outcome* outcome);
 
     // Where the claim's socket lies (its folder made when missing); empty
     // when there is no usable folder.
-    static std::filesystem::path socketPath(const std::string& name);
+    static std::filesystem::path socketPath(const std::string& own);
 
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 using platform::SingleInstance;
 using Outcome = SingleInstance::Outcome;
 
-constexpr const char* kName = "com.Example.Program";
+constexpr const char* kName = "Example Maker/Program";
 
 // A socket bound at `path`; listening or not.
 int boundSocket(const fs::path& path, bool listening) {
@@ -58,7 +58,7 @@ TEST(SingleInstance, ASecondStartAsksTheRunningInstanceToReopenAndEnds) {
     ASSERT_EQ(outcome, Outcome::Claimed);
     ASSERT_TRUE(first);
     const fs::path socket = SingleInstance::socketPath(kName);
-    EXPECT_EQ(socket.parent_path(), testenv::home() / "Library" / "Application Support" / kName);
+    EXPECT_EQ(socket.parent_path(), testenv::home() / "Library" / "Application Support" / kName / "Instance");
     struct stat st {};
     ASSERT_EQ(::lstat(socket.c_str(), &st), 0);
     EXPECT_TRUE(S_ISSOCK(st.st_mode));
@@ -185,7 +185,7 @@ TEST(SingleInstance, ASecondStartHandsOverWhateverRuntimeFolderItsSessionGives) 
 // folder) claims nothing and is left as it is. A folder of ours left open to
 // others is narrowed, and claimed.
 TEST(SingleInstance, AClaimFolderThatIsNotARealFolderOfTheUsersClaimsNothing) {
-    const fs::path folder = testenv::home() / "Library" / "Application Support" / kName;
+    const fs::path folder = testenv::home() / "Library" / "Application Support" / kName / "Instance";
     const fs::path elsewhere = testenv::scratch() / "elsewhere";
     fs::create_directories(elsewhere);
     fs::permissions(elsewhere, fs::perms::owner_all);
