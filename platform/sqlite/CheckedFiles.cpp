@@ -63,7 +63,10 @@ void refuse(const CheckedFilesLayer& layer, const char* path, const Refusal& ref
 
 int checkedOpen(const char* path, int flags, int mode) {
     const CheckedFilesLayer* layer = checkingFor;
-    if (!layer) return defaultOpen(path, flags, mode);
+    // SQLite never keeps a database file on descriptors 0-2: where those are
+    // closed, it fills them with /dev/null, read-only, and never writes it.
+    const bool placeholder = std::strcmp(path, "/dev/null") == 0 && (flags & O_ACCMODE) == O_RDONLY;
+    if (!layer || placeholder) return defaultOpen(path, flags, mode);
     const int fd = openNoFollow(path, flags, mode);
     if (fd < 0) {
         if (errno == ELOOP) {

@@ -383,6 +383,20 @@ TEST(Authentication, AFileOfTheStoreWithASecondNameIsRefusedAndTheOtherFileKept)
     }
 }
 
+// A program started with its standard descriptors closed: SQLite fills them
+// with /dev/null before it opens the store, and the store still works.
+TEST(Authentication, WorksWithTheStandardDescriptorsClosed) {
+    const auto statuses = runTogether(1, [](int) {
+        for (int fd : {0, 1, 2}) ::close(fd);
+        Authentication store;
+        return store.SetValueForTag("closed", "descriptors") &&
+               store.GetValueForTag("closed") == std::optional<std::string>("descriptors");
+    });
+    ASSERT_EQ(statuses.size(), 1u);
+    EXPECT_TRUE(WIFEXITED(statuses[0]) && WEXITSTATUS(statuses[0]) == 0) << statuses[0];
+    EXPECT_EQ(Authentication().GetValueForTag("closed"), "descriptors");
+}
+
 TEST(Authentication, ConcurrentThreadsLoseNoWrite) {
     constexpr int kThreads = 8;
     std::vector<std::thread> threads;
