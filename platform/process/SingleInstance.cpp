@@ -52,14 +52,22 @@ public:
 
     int fd = -1;
     fs::path path;
+    bool ours = false;  // the user's own (else another user's, left as it is)
 };
 
 // The folder `name` of `parent`, opened without following a link; made with
-// `mode` (less the umask) when it is missing. -1 with errno on failure.
+// `mode` (less the umask) when it is missing from a folder of the user's own
+// (a start as another user with this home, root's, makes nothing in it). -1
+// with errno on failure.
 int openFolder(int parent, const std::string& name, mode_t mode) {
     constexpr int kFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     int fd = ::openat(parent, name.c_str(), kFlags);
     if (fd < 0 && errno == ENOENT) {
+        struct stat above {};
+        if (::fstat(parent, &above) != 0 || above.st_uid != ::geteuid()) {
+            errno = ENOENT;
+            return -1;
+        }
         if (::mkdirat(parent, name.c_str(), mode) != 0 && errno != EEXIST) return -1;
         fd = ::openat(parent, name.c_str(), kFlags);
     }
@@ -69,8 +77,9 @@ int openFolder(int parent, const std::string& name, mode_t mode) {
 // The claim's folder for this home, ~/Library/Application Support/<own>/
 // Instance, made where it is missing (the claim's own folder owner-only),
 // when it is safe to use: reached without a link below the resolved Library,
-// a folder of the user's own, closed to group and others (a wider one is
-// narrowed). False with why not.
+// and, when it is the user's own (`ours`), closed to group and others (a
+// wider one is narrowed). Another user's is answered as it is. False with
+// why not.
 bool instanceFolder(const std::string& own, Folder& folder, std::string& why) {
     const auto failed = [&](const fs::path& at, const std::string& reason) {
         why = at.string() + ": " + reason;
@@ -107,8 +116,8 @@ bool instanceFolder(const std::string& own, Folder& folder, std::string& why) {
     folder.fd = at;
     struct stat st {};
     if (::fstat(at, &st) != 0) return failed(folder.path, std::strerror(errno));
-    if (st.st_uid != ::geteuid()) return failed(folder.path, "it belongs to another user");
-    if ((st.st_mode & 077) != 0) {
+    folder.ours = st.st_uid == ::geteuid();
+    if (folder.ours && (st.st_mode & 077) != 0) {
         // chmod does not take an O_PATH descriptor; its /proc link names
         // exactly the folder checked above.
         const std::string viaProc = "/proc/self/fd/" + std::to_string(at);
@@ -116,6 +125,39 @@ bool instanceFolder(const std::string& own, Folder& folder, std::string& why) {
             return failed(folder.path, std::string("it is open to others: ") + std::strerror(errno));
     }
     return true;
+}
+
+// Where the claim's folder is another user's - a start as root with that
+// user's home - this start can neither ask that user's instance to reopen
+// (it serves only its own user) nor listen there. It makes and changes
+// nothing in the folder; it only takes the same lock: while that user's
+// instance holds it, this start ends, and otherwise it holds the lock for its
+// life, so that the user's next start ends in turn. Without a lock file
+// there it runs unclaimed. Answers the lock's descriptor when this start
+// holds it, else -1 (with the outcome set).
+int lockInAnotherUsersFolder(const Folder& folder, SingleInstance::Outcome* outcome) {
+    const fs::path lock = folder.path / kLockName;
+    const int lockFd = ::openat(folder.fd, kLockName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (lockFd < 0 || ::fstat(lockFd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (lockFd >= 0) ::close(lockFd);
+        NSLog("No single-instance claim (" + folder.path.string() + " belongs to another user); running unclaimed");
+        return -1;
+    }
+    if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(lockFd);
+        if (error == EWOULDBLOCK) {
+            NSLog("An instance of another user runs for this home (" + lock.string() + "); ending");
+            *outcome = SingleInstance::Outcome::HandedOver;
+        } else {
+            NSLog("No single-instance lock at " + lock.string() + ": " + std::strerror(error) + "; running unclaimed");
+        }
+        return -1;
+    }
+    NSLog("Later starts cannot reach this instance (" + folder.path.string() + " belongs to another user)");
+    *outcome = SingleInstance::Outcome::Claimed;
+    return lockFd;
 }
 
 bool peerIsSameUser(int fd) {
@@ -170,7 +212,7 @@ bool askToReopen(const fs::path& path, bool* answered) {
 fs::path SingleInstance::socketPath(const std::string& own) {
     Folder folder;
     std::string why;
-    if (!instanceFolder(own, folder, why)) return {};
+    if (!instanceFolder(own, folder, why) || !folder.ours) return {};
     return folder.path / kSocketName;
 }
 
@@ -181,6 +223,13 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const std::string& own, Ou
     if (!instanceFolder(own, folder, why)) {
         NSLog("No single-instance claim (" + why + "); running unclaimed");
         return nullptr;
+    }
+    if (!folder.ours) {
+        const int lockFd = lockInAnotherUsersFolder(folder, outcome);
+        if (lockFd < 0) return nullptr;
+        std::unique_ptr<SingleInstance> instance(new SingleInstance);
+        instance->lockFd_ = lockFd;
+        return instance;
     }
     const fs::path socket = folder.path / kSocketName;
     const UnixSocketAddress address(socket);

@@ -16,8 +16,14 @@
 // process, so the next start removes the socket and claims the instance
 // itself. Both sides serve only a peer of the same user.
 //
-// Without a usable folder (one that is a link, or not the user's, or cannot
-// be made) the program runs as before, unclaimed, and says so in the log.
+// A start as another user with this home (root, through a sudo that keeps
+// HOME) finds the folder another user's: it makes and changes nothing there
+// and cannot ask that user's instance to reopen, but takes the same lock, so
+// it ends while that instance runs, and holds the home against the user's
+// later starts while it runs itself.
+//
+// Without a usable folder (one that is a link, or cannot be made) the program
+// runs as before, unclaimed, and says so in the log.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -31,7 +37,8 @@ class SingleInstance {
 public:
     enum class Outcome {
         Claimed,     // this process is the instance; listen() serves reopens
-        HandedOver,  // a running instance was asked to reopen; end this process
+        HandedOver,  // an instance runs for this home (asked to reopen where it can be
+                     // reached); end this process
         Unclaimed,   // no usable folder or lock: run alone
     };
 

@@ -4,6 +4,8 @@
 // a claim folder that is not a real folder of the user's claims nothing.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -15,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "BoundSocket.h"
 #include "SingleInstance.h"
@@ -238,6 +241,63 @@ TEST(SingleInstance, AClaimFolderThatIsNotARealFolderOfTheUsersClaimsNothing) {
     EXPECT_EQ(outcome, Outcome::Claimed);
     EXPECT_TRUE(claim);
     EXPECT_EQ(fs::status(folder).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+}
+
+// A start as another user with this home (root, through a sudo that keeps
+// HOME) cannot ask the user's instance to reopen, but never runs beside it:
+// while the user's instance holds the claim it ends, and otherwise it holds
+// the claim itself, so that the user's next start ends. It makes and changes
+// nothing in the user's folders, also where the claim's folder is missing.
+TEST(SingleInstance, AStartAsAnotherUserWithThisHomeNeverRunsBesideItsInstance) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving the home's claim to another user needs root";
+    constexpr uid_t kUser = 1000;
+    const fs::path folder = testenv::home() / "Library" / "Application Support" / kName / "Instance";
+    {
+        Outcome made = Outcome::Unclaimed;
+        ASSERT_TRUE(SingleInstance::claim(kName, &made));  // the folder and its lock, then let go
+    }
+    for (const fs::path& p : {testenv::home(), folder, folder / "Instance.lock"})
+        ASSERT_EQ(::lchown(p.c_str(), kUser, kUser), 0) << p;
+    ASSERT_FALSE(fs::exists(fs::symlink_status(folder / "Instance.sock"))) << "the socket went with the claim";
+    // The user's instance holds the claim.
+    const int users = ::open((folder / "Instance.lock").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(users, 0);
+    ASSERT_EQ(::flock(users, LOCK_EX | LOCK_NB), 0);
+
+    Outcome outcome = Outcome::Claimed;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SingleInstance::claim(kName, &outcome), nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("An instance of another user runs for this home"),
+              std::string::npos);
+    EXPECT_EQ(outcome, Outcome::HandedOver);
+
+    // Once it is gone, this start holds the claim against the user's next one.
+    ::close(users);
+    std::unique_ptr<SingleInstance> root = SingleInstance::claim(kName, &outcome);
+    EXPECT_EQ(outcome, Outcome::Claimed);
+    EXPECT_TRUE(root);
+    const int next = ::open((folder / "Instance.lock").c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_NE(::flock(next, LOCK_EX | LOCK_NB), 0) << "the user's next start would run beside it";
+    ::close(next);
+    root.reset();
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::directory_iterator(folder)) entries.push_back(entry.path().filename().string());
+    EXPECT_EQ(entries, std::vector<std::string>{"Instance.lock"});
+    struct stat st {};
+    ASSERT_EQ(::stat((folder / "Instance.lock").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kUser);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    // A home of the user's without the claim's folder: nothing is made in it.
+    const fs::path fresh = testenv::scratch() / "user-home";
+    fs::create_directories(fresh);
+    ASSERT_EQ(::chown(fresh.c_str(), kUser, kUser), 0);
+    const std::string home = std::getenv("HOME");
+    setenv("HOME", fresh.c_str(), 1);
+    EXPECT_EQ(SingleInstance::claim(kName, &outcome), nullptr);
+    EXPECT_EQ(outcome, Outcome::Unclaimed);
+    EXPECT_TRUE(fs::is_empty(fresh));
+    setenv("HOME", home.c_str(), 1);
 }
 
 }  // namespace
