@@ -3,18 +3,18 @@
 // home itself, in the folder "Instance" of the program's own folder under
 // ~/Library/Application Support (made owner-only when missing; it must be a
 // real folder, no link, the user's own and closed to everyone else - a folder
-// of ours left wider is narrowed), so that every
-// start for this home finds it whatever its session gives it ($XDG_RUNTIME_DIR
-// set, unset or another folder; a su or ssh shell). The first start claims
-// the instance: it holds a lock on "Instance.lock" there for its whole life
-// and listens on the local socket "Instance.sock" beside it. A later start
-// finds the lock held, asks the running instance through the socket to
-// reopen, and is told to end; one that cannot reach it (a socket the home's
-// file system cannot carry, an instance on another computer sharing the
-// home) ends all the same, so that two never clean one home. A socket left
-// behind by an instance that died is never obeyed: the lock went with that
-// process, so the next start removes the socket and claims the instance
-// itself. Both sides serve only a peer of the same user.
+// of ours left wider is narrowed), so that every start for this home finds it
+// whatever its session gives it ($XDG_RUNTIME_DIR set, unset or another
+// folder; a su or ssh shell). The first start claims the instance: it holds a
+// lock on "Instance.lock" there for its whole life and listens on the local
+// socket "Instance.sock" beside it. A later start finds the lock held, asks
+// the running instance through the socket to reopen, and is told to end; one
+// that cannot reach it (a socket the home's file system cannot carry, an
+// instance on another computer sharing the home) ends all the same, so that
+// two never clean one home. A socket left behind by an instance that died is
+// never obeyed: the lock went with that process, so the next start removes
+// the socket and claims the instance itself. Both sides serve only a peer of
+// the same user.
 //
 // A start as another user with this home (root, through a sudo that keeps
 // HOME) finds the folder another user's: it makes and changes nothing there
@@ -36,7 +36,8 @@ namespace platform {
 class SingleInstance {
 public:
     enum class Outcome {
-        Claimed,     // this process is the instance; listen() serves reopens
+        Claimed,     // this process is the instance; listen() serves reopens (where it
+                     // could listen)
         HandedOver,  // an instance runs for this home (asked to reopen where it can be
                      // reached); end this process
         Unclaimed,   // no usable folder or lock: run alone

@@ -154,12 +154,14 @@ const sqlite::CheckedFilesLayer kStoreFiles{"larkspan-tag-store", nullptr, noteR
 // of its own: the default layer's "open" is read by every connection.
 [[maybe_unused]] const bool kRegisteredAtStart = sqlite::checkedFilesVfs(kStoreFiles) != nullptr;
 
-Attempt failure(sqlite3* db, int rc) {
-    std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+// SQLite's failure `rc` with `message`, and why a file was refused if one was.
+Attempt failure(int rc, std::string message) {
     if (!refusedHere.empty()) message += " (" + refusedHere + ")";
     refusedHere.clear();
     return {isBusy(rc) ? Outcome::Busy : Outcome::Failed, message};
 }
+
+Attempt failure(sqlite3* db, int rc) { return failure(rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)); }
 
 // One connection for the whole process, kept open between calls: opening and
 // closing per call makes every call the store's last user, which checkpoints
@@ -239,11 +241,7 @@ private:
         refusedHere.clear();
         std::string message;
         int rc = sqlite::open(path.c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, vfs, db_, &message);
-        if (rc != SQLITE_OK) {
-            if (!refusedHere.empty()) message += " (" + refusedHere + ")";
-            refusedHere.clear();
-            return {isBusy(rc) ? Outcome::Busy : Outcome::Failed, message};
-        }
+        if (rc != SQLITE_OK) return failure(rc, message);
         sqlite3_busy_timeout(db_.get(), kBusyTimeoutMs);
         for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
                                 "CREATE TABLE IF NOT EXISTS tags(tag TEXT PRIMARY KEY, value TEXT NOT NULL)"}) {
