@@ -21,7 +21,7 @@ int runOstrelle(int handedOverStatus, const std::function<void()>& beforeControl
     // instance, which reopens, and ends here.
     platform::SingleInstance::Outcome outcome = platform::SingleInstance::Outcome::Unclaimed;
     std::unique_ptr<platform::SingleInstance> instance =
-        platform::SingleInstance::claim("com.ZelvaneSoftware.Ostrelle", &outcome);
+        platform::SingleInstance::claim("Zelvane Software/Ostrelle", &outcome);
     if (outcome == platform::SingleInstance::Outcome::HandedOver) return handedOverStatus;
     // A scan or clean stuck in a system call (a file that never answers)
     // does not keep the program from ending once it was asked to quit: what

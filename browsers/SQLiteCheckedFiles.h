@@ -1,17 +1,16 @@
 #pragma once
-// The file layer the SQLite wrapper opens every database through: SQLite's
-// default one, except that each file it opens for the database (the database
-// itself, its rollback journal, its write-ahead log and the log's shared-memory
-// index) is checked at the very moment it is opened. A symbolic link in the
-// file's place is not followed, the open never waits (a FIFO there is open at
-// once, and refused), and a file that is not a regular file, that has another
-// name as well (a hard link), or that is not on its folder's own mount (a
-// file bound over the name) is closed again unused: no journal header, log
-// frame or index truncation ever lands in another file. SQLite
-// opens the journal at the first write and the log at the first read, long
-// after the wrapper's own look at the side files; this check holds at that
-// moment too. A refused open fails the open or the statement that needed the
-// file, and is logged.
+// The file layer the SQLite wrapper opens every database through: the checked
+// layer of platform/sqlite (CheckedFiles.h), so that each file SQLite opens
+// for the database (the database itself, its rollback journal, its write-ahead
+// log and the log's shared-memory index) is the database's own at the very
+// moment it is opened: no link followed, no waiting on a FIFO, a regular file
+// with one name that its path still leads to. Here a file must also lie on
+// its folder's own mount (a file bound over the name, also from the same file
+// system, is another file's). SQLite opens the journal at the first write and
+// the log at the first read, long after the wrapper's own look at the side
+// files; the check holds at that moment too. A refused open fails the open or
+// the statement that needed the file, is logged, and is noted to the reading
+// count's UnreadWatch ("its -wal file has more than one name (hard links)").
 //
 // Other connections of the process (the tag store's) are not affected.
 // Any thread.

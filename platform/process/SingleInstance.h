@@ -1,14 +1,29 @@
 #pragma once
-// One running instance of a program per user and home. The first start
-// claims the instance: it holds a lock for its whole life and listens on a
-// local socket in $XDG_RUNTIME_DIR (the user's own folder, which must belong
-// to the user and be closed to everyone else). A later start finds the lock
-// held, asks the running instance through the socket to reopen, and is told
-// to end. A socket left behind by an instance that died is never obeyed: the
-// lock went with that process, so the next start removes the socket and
-// claims the instance itself. Both sides serve only a peer of the same user.
+// One running instance of a program per user and home. The claim lies in the
+// home itself, in the folder "Instance" of the program's own folder under
+// ~/Library/Application Support (made owner-only when missing; it must be a
+// real folder, no link, the user's own and closed to everyone else - a folder
+// of ours left wider is narrowed), so that every start for this home finds it
+// whatever its session gives it ($XDG_RUNTIME_DIR set, unset or another
+// folder; a su or ssh shell). The first start claims the instance: it holds a
+// lock on "Instance.lock" there for its whole life and listens on the local
+// socket "Instance.sock" beside it. A later start finds the lock held, asks
+// the running instance through the socket to reopen, and is told to end; one
+// that cannot reach it (a socket the home's file system cannot carry, an
+// instance on another computer sharing the home) ends all the same, so that
+// two never clean one home. A socket left behind by an instance that died is
+// never obeyed: the lock went with that process, so the next start removes
+// the socket and claims the instance itself. Both sides serve only a peer of
+// the same user.
 //
-// Without a usable runtime folder the program runs as before, unclaimed.
+// A start as another user with this home (root, through a sudo that keeps
+// HOME) finds the folder another user's: it makes and changes nothing there
+// and cannot ask that user's instance to reopen, but takes the same lock, so
+// it ends while that instance runs, and holds the home against the user's
+// later starts while it runs itself.
+//
+// Without a usable folder (one that is a link, or cannot be made) the program
+// runs as before, unclaimed, and says so in the log.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -21,18 +36,22 @@ namespace platform {
 class SingleInstance {
 public:
     enum class Outcome {
-        Claimed,     // this process is the instance; listen() serves reopens
-        HandedOver,  // a running instance was asked to reopen; end this process
-        Unclaimed,   // no usable runtime folder or socket: run alone
+        Claimed,     // this process is the instance; listen() serves reopens (where it
+                     // could listen)
+        HandedOver,  // an instance runs for this home (asked to reopen where it can be
+                     // reached); end this process
+        Unclaimed,   // no usable folder or lock: run alone
     };
 
-    // Claims the instance called `name` ("com.Maker.Program") for this user
-    // and home (every spelling of $HOME that resolves to the same folder is
-    // one home). Returns the claim when Claimed, nothing otherwise.
-    static std::unique_ptr<SingleInstance> claim(const std::string& name, Outcome* outcome);
+    // Claims the instance of the program whose own folder under Application
+    // Support is `own` ("Maker/Program") for this user and home (every
+    // spelling of $HOME that resolves to the same folder is one home).
+    // Returns the claim when Claimed, nothing otherwise.
+    static std::unique_ptr<SingleInstance> claim(const std::string& own, Outcome* outcome);
 
-    // Where the claim's socket lies; empty when there is no usable folder.
-    static std::filesystem::path socketPath(const std::string& name);
+    // Where the claim's socket lies (its folder made when missing); empty
+    // when there is no usable folder.
+    static std::filesystem::path socketPath(const std::string& own);
 
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;

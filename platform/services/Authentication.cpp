@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "CheckedFiles.h"
 #include "Log.h"
 #include "Paths.h"
 #include "Process.h"
@@ -53,7 +54,11 @@ struct FileIdentity {
 // connection of ours can be open on that file.
 
 // Narrows an existing regular file to owner-only access without following a
-// link. Answers false for something that is not a regular file.
+// link. Answers false for something that is not a regular file, and for a
+// file with another name as well (narrowing it, as writing it, would change
+// another file): the store and its side files are the store's own or are
+// not used. A side file (no `identity` asked) that went or was replaced while
+// it was looked at is another connection's doing, not ours to narrow.
 bool tightenMode(const fs::path& path, std::string& error, FileIdentity* identity = nullptr) {
     const std::string name = path.filename().string();
     int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
@@ -64,12 +69,22 @@ bool tightenMode(const fs::path& path, std::string& error, FileIdentity* identit
     }
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0;
+    bool narrow = ok;
     if (!ok) {
         error = name + ": " + std::strerror(errno);
     } else if (!S_ISREG(st.st_mode)) {
         error = name + ": not a regular file";
         ok = false;
-    } else if ((st.st_mode & 0777) != kFileMode) {
+    } else {
+        bool nameChanged = false;
+        const sqlite::Refusal refusal = sqlite::ownFileRefusal(fd, path.c_str(), &nameChanged);
+        if (!refusal.logged.empty()) {
+            narrow = false;
+            ok = nameChanged && !identity;
+            if (!ok) error = name + ": " + refusal.logged;
+        }
+    }
+    if (ok && narrow && (st.st_mode & 0777) != kFileMode) {
         // fchmod does not take an O_PATH descriptor; its /proc link names
         // exactly the file checked above.
         std::string viaProc = "/proc/self/fd/" + std::to_string(fd);
@@ -122,10 +137,31 @@ bool isBusy(int code) {
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
-Attempt failure(sqlite3* db, int rc) {
-    std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+// The store's files are opened only through a layer that refuses any file
+// that is not the store's own at the moment SQLite opens it (CheckedFiles.h):
+// a side file with a second name, or one whose name was turned elsewhere as
+// it was opened, is never written. Why the last file was refused on this
+// thread, for the failure that follows.
+thread_local std::string refusedHere;
+
+void noteRefused(const char* path, const sqlite::Refusal& refusal) {
+    refusedHere = fs::path(path).filename().string() + ": " + refusal.logged;
+}
+
+const sqlite::CheckedFilesLayer kStoreFiles{"larkspan-tag-store", nullptr, noteRefused};
+
+// Put in place while the program starts, before any thread opens a database
+// of its own: the default layer's "open" is read by every connection.
+[[maybe_unused]] const bool kRegisteredAtStart = sqlite::checkedFilesVfs(kStoreFiles) != nullptr;
+
+// SQLite's failure `rc` with `message`, and why a file was refused if one was.
+Attempt failure(int rc, std::string message) {
+    if (!refusedHere.empty()) message += " (" + refusedHere + ")";
+    refusedHere.clear();
     return {isBusy(rc) ? Outcome::Busy : Outcome::Failed, message};
 }
+
+Attempt failure(sqlite3* db, int rc) { return failure(rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)); }
 
 // One connection for the whole process, kept open between calls: opening and
 // closing per call makes every call the store's last user, which checkpoints
@@ -194,14 +230,18 @@ private:
             side += suffix;
             if (!tightenMode(side, error)) return {Outcome::Failed, error};
         }
+        refusedHere.clear();
         return body(db_.get());
     }
 
     Attempt open(const fs::path& path) {
         owner_ = ::getpid();
+        const char* vfs = sqlite::checkedFilesVfs(kStoreFiles);
+        if (!vfs) return {Outcome::Failed, "its files cannot be opened safely"};
+        refusedHere.clear();
         std::string message;
-        int rc = sqlite::open(path.c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr, db_, &message);
-        if (rc != SQLITE_OK) return {isBusy(rc) ? Outcome::Busy : Outcome::Failed, message};
+        int rc = sqlite::open(path.c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, vfs, db_, &message);
+        if (rc != SQLITE_OK) return failure(rc, message);
         sqlite3_busy_timeout(db_.get(), kBusyTimeoutMs);
         for (const char* sql : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL",
                                 "CREATE TABLE IF NOT EXISTS tags(tag TEXT PRIMARY KEY, value TEXT NOT NULL)"}) {

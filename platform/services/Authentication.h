@@ -22,6 +22,11 @@ public:
     std::optional<std::string> GetValueForTag(const std::string& tag) const;
     // Answers false when the write failed (the failure is logged).
     bool SetValueForTag(const std::string& tag, const std::string& value);
+    // The store's files (the store, its log and the log's index, a journal)
+    // are written only while they are its own: a file there that has a
+    // second name, or whose name is turned to another file as SQLite opens
+    // it, is neither written nor narrowed. Reads then answer nothing and
+    // writes fail, with the reason in the log.
     // Once this program's Library has moved since it was resolved
     // (libraryWriteRefusal in Paths.h), the store is neither read nor written
     // for the rest of the run: reads answer nothing, writes fail. The other

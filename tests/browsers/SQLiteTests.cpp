@@ -15,11 +15,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "CheckedFiles.h"
 #include "Clock.h"
 #include "SQLite.h"
 #include "TestDatabase.h"
 #include "PrivateMounts.h"
 #include "TestEnvironment.h"
+#include "UnreadWatch.h"
 
 namespace fs = std::filesystem;
 using browsers::determineSQLiteEntrySize;
@@ -458,6 +460,73 @@ TEST_F(SQLiteTest, ASideFileLinkedAsSQLiteOpensItIsRefusedThen) {
         fs::remove(side);
         EXPECT_EQ(Connection(db).count("t"), 2);
         EXPECT_TRUE(testenv::readFile(victim) == c.victim) << "the other file changed";
+    }
+}
+
+// The other way round: a second name put at a side file for SQLite's open
+// and taken away (or the name given a fresh file) before the file opened is
+// looked at. It then has one name, but not the side file's: the path no
+// longer leads to the file opened, which is refused and told as the reason
+// the store was not read; the other file and the rows stay as they were.
+TEST_F(SQLiteTest, ASideFileUnlinkedOrReplacedBetweenItsOpenAndItsCheckIsRefused) {
+    const struct {
+        const char* suffix;
+        bool wal;
+        std::string victim;
+    } files[] = {
+        {"-journal", false, std::string(1, '\0') + std::string(9999, 'v')},
+        {"-wal", true, std::string(10000, 'w')},
+        {"-shm", true, std::string(100000, 's')},
+    };
+    int n = 0;
+    for (const auto& f : files) {
+        for (const bool replaced : {false, true}) {
+            SCOPED_TRACE(std::string(f.suffix) + (replaced ? " replaced" : " unlinked"));
+            const fs::path db = testenv::scratch() / ("swapped-" + std::to_string(++n) + ".sqlite");
+            makeTwoRows(db, f.wal);
+            const fs::path side = db.string() + f.suffix;
+            const fs::path victim = testenv::scratch() / ("kept-" + std::to_string(n));
+            testenv::writeFile(victim, f.victim);
+            sqlite.setfilePath(db.string());
+            int swaps = 0;
+            platform::sqlite::setBetweenOpenAndCheck([&](const char* path) {
+                if (path != side.string() || swaps++ > 0) return;
+                EXPECT_EQ(::unlink(path), 0) << path;
+                if (replaced) testenv::writeFile(path, "");
+            });
+            SQLiteResult removed;
+            std::string why;
+            testing::internal::CaptureStderr();
+            {
+                const browsers::UnreadWatch watch;
+                int links = 0;  // for SQLite's first open only, not its read-only retry
+                const SideFileMadeAtOpen linked(f.suffix, [&](const std::string& at) {
+                    if (links++ == 0) {
+                        EXPECT_EQ(::link(victim.c_str(), at.c_str()), 0) << at;
+                    }
+                });
+                sqlite.query("DELETE FROM t;", removed);
+                why = watch.why();
+            }
+            platform::sqlite::setBetweenOpenAndCheck(nullptr);
+            const std::string log = testing::internal::GetCapturedStderr();
+            EXPECT_GE(swaps, 1) << "the side file was not opened through the checked layer";
+            EXPECT_FALSE(removed.isOK()) << removed.errorCode();
+            EXPECT_TRUE(testenv::readFile(victim) == f.victim) << "the other file changed";
+            EXPECT_EQ(fs::hard_link_count(victim), 1u);
+            EXPECT_THAT(log, HasSubstr("refused to open " + side.string() +
+                                       ": its name no longer leads to the file opened"));
+            EXPECT_EQ(why, "its " + std::string(f.suffix) + " file was moved or replaced as it was opened");
+
+            std::error_code ec;
+            fs::remove(side, ec);
+            EXPECT_EQ(Connection(db).count("t"), 2);
+            SQLiteResult again;
+            sqlite.query("DELETE FROM t;", again);
+            EXPECT_TRUE(again.isOK()) << again.errorCode();
+            EXPECT_EQ(Connection(db).count("t"), 0);
+            EXPECT_TRUE(testenv::readFile(victim) == f.victim) << "the other file changed";
+        }
     }
 }
 

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -18,6 +19,7 @@
 
 namespace fs = std::filesystem;
 using platform::Authentication;
+using testing::HasSubstr;
 
 namespace {
 
@@ -299,6 +301,100 @@ TEST(Authentication, CorruptStoreIsLeftAsFound) {
     testenv::writeFile(path, garbage);
     EXPECT_FALSE(Authentication().SetValueForTag("x", "y"));
     EXPECT_EQ(testenv::readFile(path), garbage);
+}
+
+// The store's files are written only while they are its own. A second name
+// at the store's place or at a side file's (the log, its index, or the
+// rollback journal of a store an outside party keeps without a log), put
+// there before the store is opened or while our connection is open, is never
+// written nor narrowed: the tag write fails and says why in the log, and the
+// other file keeps its bytes and its mode. Without the second name the store
+// works again, with the tags it held.
+TEST(Authentication, AFileOfTheStoreWithASecondNameIsRefusedAndTheOtherFileKept) {
+    const struct {
+        const char* name;
+        const char* suffix;
+        bool wal;
+        bool openFirst;  // our connection is open when the name is put there
+    } cases[] = {
+        {"the log", "-wal", true, false},
+        {"the log's index", "-shm", true, false},
+        {"the journal of a store without a log", "-journal", false, false},
+        {"the store itself", "", true, false},
+        {"the log, while our connection is open", "-wal", true, true},
+        {"the index, while our connection is open", "-shm", true, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path home = testenv::scratch() / ("home-" + std::to_string(++n));
+        fs::create_directories(home);
+        setenv("HOME", home.c_str(), 1);
+        const fs::path path = Authentication::storePath();
+        fs::create_directories(path.parent_path());
+        {
+            // Made by an outside party, and closed again.
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+            const std::string sql = std::string(c.wal ? "PRAGMA journal_mode=WAL;" : "") +
+                                    "CREATE TABLE tags(tag TEXT PRIMARY KEY, value TEXT NOT NULL);"
+                                    "INSERT INTO tags VALUES('kept', 'there');";
+            ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        Authentication store;
+        fs::path ours = path;
+        ours += c.suffix;
+        if (c.openFirst) {
+            ASSERT_TRUE(store.SetValueForTag("ours", "1"));
+            ASSERT_TRUE(fs::exists(ours));
+            fs::remove(ours);
+        }
+        const fs::path other = testenv::scratch() / ("other-" + std::to_string(n));
+        if (*c.suffix) {
+            testenv::writeFile(other, std::string(100000, 'o'));
+            fs::create_hard_link(other, ours);
+        } else {
+            fs::create_hard_link(ours, other);
+        }
+        ::chmod(other.c_str(), 0644);
+        const std::string bytes = testenv::readFile(other);
+
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(store.SetValueForTag("new", "value"));
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(testenv::readFile(other) == bytes) << "the other file changed";
+        EXPECT_EQ(permissions(other), 0644u);
+        const std::size_t told = log.find("Cannot write tag \"new\" to the tag store at " + path.string());
+        ASSERT_NE(told, std::string::npos) << log;
+        EXPECT_THAT(log.substr(told, log.find('\n', told) - told), HasSubstr("the file has 2 hard links")) << log;
+
+        std::error_code ec;
+        fs::remove(*c.suffix ? ours : other, ec);
+        EXPECT_TRUE(store.SetValueForTag("new", "value"));
+        EXPECT_EQ(store.GetValueForTag("new"), "value");
+        EXPECT_EQ(store.GetValueForTag("kept"), "there");
+        if (c.openFirst) {
+            EXPECT_EQ(store.GetValueForTag("ours"), "1");
+        }
+        if (*c.suffix) {
+            EXPECT_TRUE(testenv::readFile(other) == bytes) << "the other file changed";
+        }
+    }
+}
+
+// A program started with its standard descriptors closed: SQLite fills them
+// with /dev/null before it opens the store, and the store still works.
+TEST(Authentication, WorksWithTheStandardDescriptorsClosed) {
+    const auto statuses = runTogether(1, [](int) {
+        for (int fd : {0, 1, 2}) ::close(fd);
+        Authentication store;
+        return store.SetValueForTag("closed", "descriptors") &&
+               store.GetValueForTag("closed") == std::optional<std::string>("descriptors");
+    });
+    ASSERT_EQ(statuses.size(), 1u);
+    EXPECT_TRUE(WIFEXITED(statuses[0]) && WEXITSTATUS(statuses[0]) == 0) << statuses[0];
+    EXPECT_EQ(Authentication().GetValueForTag("closed"), "descriptors");
 }
 
 TEST(Authentication, ConcurrentThreadsLoseNoWrite) {
