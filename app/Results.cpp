@@ -186,9 +186,9 @@ void Results::setUIELementsForScanning() {
     SystemScanPage& rows = w.systemScanPage();
     home.showScreen(HomeScreen::Result);
     // The count on the page is this scan's from now on: the side bar and the
-    // box under the main button tell none of the last one's meanwhile.
+    // box under the main button tell nothing of the last run meanwhile.
     w.sideBar().clearScanCounts();
-    mainButton_.clearFigure();
+    mainButton_.clearBox();
     mainButton_.setState(2);
     home.setLinkState(2);
     rows.layOutResultBesideRing();

@@ -585,7 +585,12 @@ void SystemScanPage::showIssueSummary(const QString& line, const std::optional<Q
 
 void SystemScanPage::setAdvice(const QString& advice) { mainErrDescText_->setText(advice); }
 
-void SystemScanPage::clearIssueLine() { mainIssuesDetailText_->clear(); }
+void SystemScanPage::clearIssueSummary() {
+    mainIssuesDetailText_->clear();
+    mainImage_->clear();
+    mainSomeIssueBox_->hide();
+    mainErrDescText_->clear();
+}
 
 // ---- what the page tells
 

@@ -109,8 +109,8 @@ public:
     void showIssueSummary(const QString& line, const std::optional<QColor>& colour, const QPixmap& picture,
                           bool framed);
     void setAdvice(const QString& advice);
-    // The count line says nothing (its picture, frame and advice stay).
-    void clearIssueLine();
+    // The box says nothing: no count line, picture, frame or advice.
+    void clearIssueSummary();
 
     // What the page tells now, as plain texts with their names: each
     // category's status word (by the category's name), "header", "summary",
