@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "Child.h"
 #include "Drawing.h"
 #include "HoverButton.h"
+#include "ListCells.h"
 #include "MainWindow.h"
 #include "PathLine.h"
 #include "BrowserLeaves.h"
@@ -222,6 +224,98 @@ TEST(CutShortCounts, ReadOrangeWithTheInfoPictureAfterTheScanAndTheClean) {
     expectRow(junk, "7", kRed, cancel);
     expectRow(internet, "3", kOrange, info);
     expectRow(trash, "Skipped", kOrange, info);
+}
+
+// A category a stop let the scan (or the clean's count after its removal)
+// count in part is marked the same way wherever it shows: its row on the
+// scan page orange with the info picture, its row in the result list an
+// orange count "Partly Counted", the side bar's line and the page's prose
+// "Partly Counted: Trash Files"; a category counted not at all reads "Not
+// Scanned" apart from it, and a whole count none of these.
+TEST(CutShortCounts, AreMarkedPartlyCountedOnThePageInTheListAndInTheSideBar) {
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    AppDelegate controller(AppDelegate::Start::Plain, testenv::productBundle());
+    controller.awakeFromNib();
+    platform::PlistArray& tree = ostrelle::TreeProbe::nodes(controller.scanPart().tree());
+    engine::populateArrayScanResults(tree, browsers::browserLeafShapes(), controller.presets().dictAutoM,
+                                     controller.presets().dictAutoMTemp, [](const PlistValue&) {});
+    MainWindow& w = *controller.window();
+    Results& results = controller.results();
+    const QPixmap& info = controller.bundleImage("info.png");
+    ASSERT_FALSE(info.isNull());
+    const auto setRoot = [&](int index, std::uint64_t count, bool cutShort) {
+        PlistValue& root = tree[std::size_t(index)];
+        (*root.dict())[key::kCount] = PlistValue(count);
+        (*root.dict())[key::kMark] = PlistValue(count != 0 ? 1 : 0);
+        (*root.dict())[key::kScanDone] = PlistValue(!cutShort);
+        if (cutShort)
+            (*root.dict())[key::kCountCutShort] = PlistValue(true);
+        else
+            root.dict()->erase(key::kCountCutShort);
+    };
+    const auto listRow = [&](int index) {
+        QTreeWidget* outline = testenv::child<QTreeWidget>(w, "outlineViewIssuesDetails");
+        const auto cell = outline->topLevelItem(index)->data(0, controls::kCellObjectValueRole)
+                              .value<controls::OutlineCellItem>();
+        return controls::OutlineViewListCell::layoutFor(QRectF(0, 0, 600, 20), cell, false);
+    };
+    const QRgb orange = controls::cellCountSkippedColor().rgb();
+    struct Moment {
+        const char* name;
+        std::function<void()> show;
+    };
+    const Moment moments[] = {
+        {"after a scan skipped in the Trash",
+         [&] {
+             results.setUIELementsForScanning();
+             results.showRow(engine::kJunkFilesRoot, "cancel.png", QStringLiteral("7"));
+             results.showRow(engine::kTrashFilesRoot, "cancel.png", QStringLiteral("2420"));
+             results.showScanEnd({.stopped = true, .issues = 2427});
+         }},
+        {"after a clean whose count of the Trash was cut short",
+         [&] {
+             results.setUIELementsForCleaning();
+             results.showRow(engine::kJunkFilesRoot, "cancel.png", QStringLiteral("7"));
+             results.showRow(engine::kTrashFilesRoot, "cancel.png", QStringLiteral("2420"));
+             results.setUIElementsAfterCleaning(testenv::FakeCleanFigures({.fixed = 10, .left = 2427, .stopAsked = true}));
+             testenv::pumpUntil([] { return false; }, 0.05);
+         }},
+    };
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        setRoot(engine::kJunkFilesRoot, 7, false);
+        setRoot(engine::kInternetIssuesRoot, 0, false);
+        setRoot(engine::kTrashFilesRoot, 2420, true);
+        setRoot(engine::kApplicationJunkRoot, 0, true);
+        setRoot(engine::kBinaryCutterRoot, 0, true);
+        moment.show();
+
+        // The scan page's row.
+        QLabel* trashRow = testenv::child<QLabel>(w, "textFieldCountTrashFiles");
+        EXPECT_EQ(trashRow->text(), QStringLiteral("2420"));
+        EXPECT_EQ(trashRow->palette().color(QPalette::WindowText).rgb(), kOrange);
+        EXPECT_EQ(testenv::child<QLabel>(w, "imageViewTrashFiles")->pixmap().cacheKey(), info.cacheKey());
+        // The result list: the count orange and marked, a whole one not.
+        const controls::CellLayout trash = listRow(engine::kTrashFilesRoot);
+        EXPECT_EQ(trash.text(), QStringLiteral("Trash Files: 2420  Partly Counted"));
+        ASSERT_GE(trash.runs.size(), 2);
+        for (qsizetype n = 1; n < trash.runs.size(); ++n) EXPECT_EQ(trash.runs[n].color.rgb(), orange) << n;
+        EXPECT_EQ(listRow(engine::kJunkFilesRoot).text(), QStringLiteral("Junk Files: 7"));
+        EXPECT_EQ(listRow(engine::kApplicationJunkRoot).text(), QStringLiteral("Application Junk: Skipped"));
+        // The side bar, under its counts.
+        EXPECT_EQ(testenv::child<QLabel>(w, "textNotReadScan")->text(),
+                  QStringLiteral("Partly Counted: Trash Files, Not Scanned: Application Junk and Binary Cutter"));
+        // The page's prose, in the orange of the row.
+        const char* prose = std::string(moment.name).starts_with("after a scan") ? "textFieldScanResultATF"
+                                                                                 : "textFieldScanResult";
+        const std::vector<TextRun> runs = runsOf(testenv::child<QLabel>(w, prose));
+        const auto partly = std::find_if(runs.begin(), runs.end(), [](const TextRun& run) {
+            return run.text.trimmed() == QStringLiteral("Partly Counted: Trash Files.");
+        });
+        ASSERT_NE(partly, runs.end()) << testenv::plainText(testenv::child<QLabel>(w, prose)).toStdString();
+        EXPECT_EQ(partly->color.rgb(), kOrange);
+        EXPECT_FALSE(testenv::plainText(testenv::child<QLabel>(w, prose)).contains(QStringLiteral("Not Scanned: Trash")));
+    }
 }
 
 // The result's lines keep off the warning triangle whatever the count: no

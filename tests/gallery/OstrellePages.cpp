@@ -448,18 +448,19 @@ Windows skippedDone(OstrelleStage& s) {
 }
 
 // The same end at its widest: the largest figures, a stop, the longest
-// summary (three categories never counted) and a reason longer than the note
-// is wide.
+// summary (fixed beyond the scan's counts of two categories, one counted in
+// part, two never counted) and a reason longer than the note is wide.
 Windows skippedDoneWidest(OstrelleStage& s) {
     ostrelle::AppDelegate& app = s.app();
     app.results().setUIELementsForCleaning();
     platform::PlistArray& tree = ostrelle::TreeProbe::nodes(app.scanPart().tree());
-    const QString left[] = {QStringLiteral("40000"), QStringLiteral("48888"), QStringLiteral("Not Scanned"),
+    const QString left[] = {QStringLiteral("40000"), QStringLiteral("48888"), QStringLiteral("12345"),
                             QStringLiteral("Not Scanned"), QStringLiteral("Not Scanned")};
     for (int row = 0; row < 5; ++row) {
-        app.results().showRow(row, row < 2 ? "cancel.png" : "info.png", left[row]);
+        app.results().showRow(row, row < 3 ? "cancel.png" : "info.png", left[row]);
         if (row >= 2) (*tree[std::size_t(row)].dict())[engine::scanitem::kCountCutShort] = platform::PlistValue(true);
     }
+    (*tree[engine::kTrashFilesRoot].dict())[engine::scanitem::kCount] = platform::PlistValue(12345);
     app.results().noteLeftInPlace(
         engine::kJunkFilesRoot,
         "left in place: its removal failed (permission denied) and the helper tool did not remove it: the helper "
@@ -471,8 +472,11 @@ Windows skippedDoneWidest(OstrelleStage& s) {
                                                          "at: " + home + "/Library"));
     app.results().noteLeftInPlace(engine::kInternetIssuesRoot,
                                   "left in place: another program was writing to the database; its rows were left");
-    const testenv::FakeCleanFigures stopped({
-        .fixed = 11'111, .bytes = 1'023'990'000'000ull, .left = 88'888, .stopAsked = true});
+    const testenv::FakeCleanFigures stopped({.fixed = 11'111,
+                                             .bytes = 1'023'990'000'000ull,
+                                             .left = 88'888,
+                                             .stopAsked = true,
+                                             .beyondScan = {5'000, 0, 6'000, 0, 0}});
     app.results().setUIElementsAfterCleaning(stopped);
     app.results().mainButton().showIssuesFound(88'888);
     return s.when([] { return true; });
