@@ -182,6 +182,11 @@ void SideBar::clearScanCounts() {
 
 void SideBar::refreshHeading() { heading->update(); }
 
+QList<QWidget*> SideBar::keyboardOrder() const {
+    return {buttonSystemScan, buttonStartup, buttonTool,     buttonSetting,  buttonHelp,
+            buttonSettings,   buttonGooglePlus, buttonTwitter, buttonFacebook};
+}
+
 QAction* SideBar::addHelpMenuItem(const QString& title) { return helpMenu->addAction(title); }
 
 void SideBar::addHelpMenuSeparator() { helpMenu->addSeparator(); }

@@ -161,18 +161,27 @@ TEST_F(ResultScreensTest, ScanningAndCleaningResetTheRowsAndTheCounter) {
 // reached with the mark of every row a stop cut short: orange, with the info
 // picture; a whole count stays red with its cancel picture. The same on the
 // scan's page and on the clean's.
-TEST(CutShortCounts, ReadOrangeWithTheInfoPictureAfterTheScanAndTheClean) {
-    QGuiApplication::setQuitOnLastWindowClosed(false);
-    AppDelegate controller(AppDelegate::Start::Plain, testenv::productBundle());
-    controller.awakeFromNib();
+// The built product's window over a tree with every category, as a scan
+// fills it in.
+class CutShortCounts : public testing::Test {
+protected:
+    void SetUp() override {
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        controller.awakeFromNib();
+        engine::populateArrayScanResults(tree, browsers::browserLeafShapes(), controller.presets().dictAutoM,
+                                         controller.presets().dictAutoMTemp, [](const PlistValue&) {});
+        ASSERT_FALSE(info.isNull());
+    }
+
+    AppDelegate controller{AppDelegate::Start::Plain, testenv::productBundle()};
     platform::PlistArray& tree = ostrelle::TreeProbe::nodes(controller.scanPart().tree());
-    engine::populateArrayScanResults(tree, browsers::browserLeafShapes(), controller.presets().dictAutoM,
-                                     controller.presets().dictAutoMTemp, [](const PlistValue&) {});
     MainWindow& w = *controller.window();
     Results& results = controller.results();
     const QPixmap& info = controller.bundleImage("info.png");
+};
+
+TEST_F(CutShortCounts, ReadOrangeWithTheInfoPictureAfterTheScanAndTheClean) {
     const QPixmap& cancel = controller.bundleImage("cancel.png");
-    ASSERT_FALSE(info.isNull());
     const auto row = [&](const char* text, const char* image) {
         return std::make_pair(testenv::child<QLabel>(w, text), testenv::child<QLabel>(w, image));
     };
@@ -232,17 +241,7 @@ TEST(CutShortCounts, ReadOrangeWithTheInfoPictureAfterTheScanAndTheClean) {
 // orange count "Partly Counted", the side bar's line and the page's prose
 // "Partly Counted: Trash Files"; a category counted not at all reads "Not
 // Scanned" apart from it, and a whole count none of these.
-TEST(CutShortCounts, AreMarkedPartlyCountedOnThePageInTheListAndInTheSideBar) {
-    QGuiApplication::setQuitOnLastWindowClosed(false);
-    AppDelegate controller(AppDelegate::Start::Plain, testenv::productBundle());
-    controller.awakeFromNib();
-    platform::PlistArray& tree = ostrelle::TreeProbe::nodes(controller.scanPart().tree());
-    engine::populateArrayScanResults(tree, browsers::browserLeafShapes(), controller.presets().dictAutoM,
-                                     controller.presets().dictAutoMTemp, [](const PlistValue&) {});
-    MainWindow& w = *controller.window();
-    Results& results = controller.results();
-    const QPixmap& info = controller.bundleImage("info.png");
-    ASSERT_FALSE(info.isNull());
+TEST_F(CutShortCounts, AreMarkedPartlyCountedOnThePageInTheListAndInTheSideBar) {
     const auto setRoot = [&](int index, std::uint64_t count, bool cutShort) {
         PlistValue& root = tree[std::size_t(index)];
         (*root.dict())[key::kCount] = PlistValue(count);

@@ -2,6 +2,8 @@
 // a clean with its prompts, the end, the scan-done popup of a scan with the
 // window hidden, and the dialogs around them.
 #include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTreeWidget>
@@ -482,6 +484,25 @@ Windows skippedDoneWidest(OstrelleStage& s) {
     return s.when([] { return true; });
 }
 
+// The keyboard leads: Tab round the page's way, the side bar and the top
+// band, back to the main button, which wears the focus mark.
+Windows keyboardFocus(OstrelleStage& s) {
+    s.launch();
+    MainWindow& w = s.w();
+    QWidget* button = control<controls::HoverButton>(w, "buttonHoverMain");
+    // The keys go to the window the user works in.
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    for (int n = 0; n < 30 && w.focusWidget(); ++n) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(w.focusWidget(), &down);
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(w.focusWidget(), &up);
+        if (w.focusWidget() == button) break;
+    }
+    return s.when([&] { return w.focusWidget() == button; }, 2.0);
+}
+
 }  // namespace
 
 std::vector<Page> ostrelleRoadPages() {
@@ -530,6 +551,7 @@ std::vector<Page> ostrellePages() {
     all.push_back(pageOf<OstrelleStage>("results-skipped", skippedResults));
     all.push_back(pageOf<OstrelleStage>("done-skipped", skippedDone));
     all.push_back(pageOf<OstrelleStage>("done-skipped-widest", skippedDoneWidest));
+    all.push_back(pageOf<OstrelleStage>("keyboard-focus", keyboardFocus));
     return all;
 }
 
