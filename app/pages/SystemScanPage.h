@@ -167,8 +167,10 @@ private:
     QLabel* textFieldLeftInPlace_ = nullptr;
     // The note as told (the label shows it with breaks allowed in long words).
     QString note_;
-    // The summary's own font, before any fitting made it smaller.
+    // The summary's and the count line's own fonts, before any fitting made
+    // them smaller.
     QFont summaryFont_;
+    QFont countLineFont_;
     QLabel* linkLeftInPlaceEntries_ = nullptr;
     bool linkShown_ = false;
     LeftInPlaceList* leftInPlaceList_ = nullptr;

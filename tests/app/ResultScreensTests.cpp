@@ -345,6 +345,47 @@ TEST_F(ResultScreensTest, TheScanResultLinesKeepOffTheTriangleForAnyCount) {
     }
 }
 
+// With the longest notes a scan's end can add (two categories not read, one
+// counted in part) after the largest count, the summary and the count line
+// both lie whole inside the result area, above the main button: smaller
+// where they must be, in their own size where they fit.
+TEST_F(ResultScreensTest, TheScanResultLinesFitTheAreaWithTheLongestNotes) {
+    w().window()->show();
+    QLabel* summary = testenv::child<QLabel>(w(), "textFieldScanResult");
+    QLabel* countLine = testenv::child<QLabel>(w(), "textFieldScanResultATF");
+    const auto fitsWhole = [&] {
+        for (QLabel* line : {summary, countLine}) {
+            SCOPED_TRACE(line->objectName().toStdString());
+            EXPECT_LE(line->heightForWidth(line->width()), line->height());
+            EXPECT_LE(line->geometry().bottom(), line->parentWidget()->height() - 1);
+        }
+    };
+    controller->results().setUIElementsAfterScanning({.issues = 7});
+    QCoreApplication::processEvents();
+    fitsWhole();
+    const QFont own = summary->font();
+
+    setRoot(engine::kJunkFilesRoot, 99'999, 1);
+    (*root(engine::kJunkFilesRoot).dict())[key::kNotRead] = PlistValue("locked");
+    (*root(engine::kInternetIssuesRoot).dict())[key::kNotRead] = PlistValue("locked");
+    setRoot(engine::kTrashFilesRoot, 12'345, 1);
+    (*root(engine::kTrashFilesRoot).dict())[key::kCountCutShort] = PlistValue(true);
+    controller->results().setUIElementsAfterScanning({.stopped = true, .issues = 999'999});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(testenv::plainText(countLine),
+              "999999 Errors/Issues Found. Not All Read: Junk Files and Internet Issues. Partly Counted: Trash Files.");
+    fitsWhole();
+
+    // Back to a short one: the lines take their own size again.
+    for (int row : {engine::kJunkFilesRoot, engine::kInternetIssuesRoot, engine::kTrashFilesRoot}) {
+        root(row).dict()->erase(key::kNotRead);
+        root(row).dict()->erase(key::kCountCutShort);
+    }
+    controller->results().setUIElementsAfterScanning({.issues = 7});
+    EXPECT_EQ(summary->font(), own);
+    fitsWhole();
+}
+
 // The scan's own flags are its to clear (ScanPartTest); the page only shows.
 TEST_F(ResultScreensTest, AfterAScanTheSummaryAndSideBarSplitIssuesFromJunk) {
     setRoot(engine::kJunkFilesRoot, 3, 1);
