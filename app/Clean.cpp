@@ -282,6 +282,7 @@ void Clean::reserve(bool held) {
     fixedCount_ = 0;
     fixedSize_ = 0;
     remaining_ = 0;
+    for (std::atomic<std::uint64_t>& beyond : fixedBeyondScan_) beyond = 0;
     paused_ = held;
     running_ = true;
 }
@@ -391,7 +392,6 @@ void Clean::cleanRoot(const RootStep& step, Action action) {
     // Without the marks nothing is cleaned.
     if (!withRoot(step.index, [&root](const PlistValue& live) { root = live; })) return;
     std::uint64_t count = 0, size = 0;
-    bool unscanned = false;
     if (nodeFlag(root, key::kMark)) {
         progress(step.firstText, step.firstPercent);
         // A stop that came while the step was announced: the category is
@@ -416,7 +416,6 @@ void Clean::cleanRoot(const RootStep& step, Action action) {
         // when a stop came into its removal.
         if (outcome.after || groundLost || !stopping())
             std::tie(count, size) = tallyRoot(step.index, outcome, leftBefore);
-        if (outcome.before) unscanned = true;
         sleep(step.pause);
         if (step.closingText) progress(step.closingText, 100);
     }
@@ -424,10 +423,9 @@ void Clean::cleanRoot(const RootStep& step, Action action) {
     fixedSize_ += size;
     std::uint64_t remaining = 0;
     withRoot(step.index, [&remaining](const PlistValue& live) { remaining = nodeNumber(live, key::kCount); });
+    // A category the clean counted itself reads as any other: cleaned, or
+    // what it left (the end page tells what lay beyond the scan's count).
     rowResult(step.index, count != 0, remaining, true);
-    // The row says that what it cleaned was counted by the clean, not the scan.
-    if (unscanned && remaining == 0 && count != 0)
-        setRow(step.index, kImageCheckMark, QString::fromLatin1(kCleanedUnscanned));
     if (!step.closingText) progress("", 100);
 }
 
@@ -437,8 +435,11 @@ engine::CountResult Clean::tallyRoot(int index, const StepOutcome& outcome, std:
     std::uint64_t count = 0, size = 0;
     const std::uint64_t reportedLeft = needs_.deletion->filesLeftUnerased() - leftBefore;
     std::uint64_t leftCount = 0;
+    // What the scan had counted of the category, cut short or whole.
+    std::uint64_t scanCounted = 0;
     withRoot(index, [&](const PlistValue& live) {
         engine::CountResult scanned{nodeNumber(live, key::kCount), nodeNumber(live, key::kSizeNum)};
+        scanCounted = scanned.first;
         std::optional<bool> cutShort;
         if (outcome.before) {
             // The entries the scan never counted are issues the
@@ -468,6 +469,10 @@ engine::CountResult Clean::tallyRoot(int index, const StepOutcome& outcome, std:
         leftCount = tally.left.first;
         needs_.tree->setCleanFigures(index, tally.left, cutShort);
     });
+    // Only what the clean counted itself can lie beyond the scan's count:
+    // what went of it past that count is fixed, but was never selected.
+    if (outcome.before && index >= 0 && index < kCategoryRowCount)
+        fixedBeyondScan_[std::size_t(index)] = count > scanCounted ? count - scanCounted : 0;
     if (outcome.afterCutShort)
         platform::NSLogf("%s: its count after the removal was cut short; what it did not reach "
                          "counts as left",

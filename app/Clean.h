@@ -129,9 +129,6 @@ public:
     const std::vector<std::pair<std::string, int>>& progressRequests() const { return progressRequests_; }
     const std::vector<const void*>& requests() const { return requests_; }
     static constexpr std::size_t kRequestsKept = 64;
-    // The row of a folder category cleaned whole after a scan that was
-    // stopped before it had counted it all: its figures are the clean's count.
-    static constexpr const char* kCleanedUnscanned = "Cleaned, Not Scanned";
     // The row of a category the scan never counted (nor the clean, as it
     // began) and of which nothing is known to be left: what it held is not
     // known, so it is neither clean nor free of issues.
@@ -143,6 +140,9 @@ public:
     std::uint64_t cleanFixedCount() const override { return fixedCount_.load(); }
     std::uint64_t cleanFixedSize() const override { return fixedSize_.load(); }
     std::uint64_t cleanIssuesLeft() const override { return remaining_.load(); }
+    std::uint64_t cleanFixedBeyondScan(int row) const override {
+        return row >= 0 && row < drivers::kCategoryRowCount ? fixedBeyondScan_[std::size_t(row)].load() : 0;
+    }
 
 signals:
     // Main thread: the user's Fix is taken (a clean starts, before its first
@@ -267,6 +267,8 @@ private:
     std::atomic<std::uint64_t> fixedCount_{0};
     std::atomic<std::uint64_t> fixedSize_{0};
     std::atomic<std::uint64_t> remaining_{0};
+    // Of what each category's clean fixed, what its scan had not counted.
+    std::array<std::atomic<std::uint64_t>, drivers::kCategoryRowCount> fixedBeyondScan_{};
     std::atomic<int> progressValue_{0};
     std::atomic<bool> progressPosted_{false};
     // A count of the clean's own is under way; one is to be cut short.

@@ -16,6 +16,7 @@
 #include "ListCells.h"
 #include "MainWindow.h"
 #include "ScanItem.h"
+#include "TreeReading.h"
 
 namespace ostrelle {
 
@@ -100,6 +101,9 @@ IssueOutline::IssueOutline(Needs needs) : n_(std::move(needs)) {}
 void IssueOutline::reloadRows() {
     QTreeWidget* outline = n_.window->scanResultPage().issueOutline();
     const PlistArray& tree = n_.tree.nodes();
+    // A root a stop let the scan count in part is marked as its row on the
+    // scan page and the side bar mark it.
+    const TreeReading reading(tree);
     syncing_ = true;
     // Writes one level of rows: `rowAt(i)` / `rowCount()` / `addRow()` /
     // `dropRow(i)` give the level's rows, the nodes come from `nodes`.
@@ -149,6 +153,7 @@ void IssueOutline::reloadRows() {
             cell.isRootItem = node.contains(key::kIsRootItem);
             cell.count = (long long)nodeCount(node);
             cell.skipped = nodeCount(node) == 0 && !rootCounted(path);
+            cell.partlyCounted = path.size() == 1 && reading.category(path.front()).partlyCounted();
             if (const PlistValue* why = node.find(key::kNotRead); why && why->isString())
                 cell.notRead = QString::fromStdString(why->toString());
             const std::string below = engine::itemChildren(node) ? engine::whyNotRead(node) : std::string();
@@ -160,6 +165,9 @@ void IssueOutline::reloadRows() {
                 !cell.notRead.isEmpty() ? QStringLiteral("%1: could not be read: %2").arg(description, cell.notRead)
                 : cell.partlyUnread
                     ? QStringLiteral("%1: not all read: %2").arg(description, QString::fromStdString(below))
+                : cell.partlyCounted
+                    ? QStringLiteral("%1: partly counted: its count was stopped before it had counted all of it")
+                          .arg(description)
                     : description;
             for (int column : {kIssueColumn, kMarkColumn}) row->setToolTip(column, tip);
 

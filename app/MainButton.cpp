@@ -129,6 +129,7 @@ QString MainButton::title() const {
 }
 
 QString MainButton::advice() const {
+    if (box_ == Box::Empty) return {};
     QString said;
     if (box_ == Box::ScanSkipped)
         said = QStringLiteral("The scan was skipped before it found anything, so the state of your Mac is not known.");
@@ -184,7 +185,13 @@ void MainButton::showIssuesFound(std::uint64_t issueCount) {
     }
 }
 
-void MainButton::clearFigure() { n_.window->systemScanPage().clearIssueLine(); }
+void MainButton::clearBox() {
+    box_ = Box::Empty;
+    issues_ = 0;
+    notRead_.clear();
+    notReadWhy_.clear();
+    n_.window->systemScanPage().clearIssueSummary();
+}
 
 void MainButton::showScanSkipped() {
     MainWindow& w = *n_.window;

@@ -69,9 +69,10 @@ public:
     void showIssuesFound(std::uint64_t issueCount);
     // The box after a scan stopped before it found anything: no figure.
     void showScanSkipped();
-    // The box while a scan runs: the last scan's figure goes (it is another
-    // count than the one the page climbs through); what it said stays.
-    void clearFigure();
+    // The box as a scan starts: empty, as before the first scan. Nothing of
+    // the last run stays in it (its figure is another count than the one the
+    // page climbs through, and its sentence spoke of that run).
+    void clearBox();
 
 signals:
     // A scan or a clean is asked for, by the main button or its companion.
@@ -89,10 +90,10 @@ signals:
 
 private:
     const QPixmap& image(const std::string& name) const;
-    // What the box under the main button tells: issues found, a scan
-    // skipped, or categories not read in full (with or without issues); its
-    // advice names the main button as it reads.
-    enum class Box { Other, Issues, ScanSkipped, NotAllRead };
+    // What the box under the main button tells: nothing (a scan runs),
+    // issues found, a scan skipped, or categories not read in full (with or
+    // without issues); its advice names the main button as it reads.
+    enum class Box { Other, Empty, Issues, ScanSkipped, NotAllRead };
 
     Needs n_;
     Box box_ = Box::Other;

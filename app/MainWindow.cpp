@@ -6,6 +6,8 @@
 #include <QCloseEvent>
 #include <QVBoxLayout>
 
+#include "FocusMark.h"
+
 namespace ostrelle {
 
 // ---- MainWindow
@@ -42,6 +44,16 @@ MainWindow::MainWindow() {
     cornerPopups_ = new CornerPopupViews(this);
     homeScreens_ = new HomeScreens(this, *pageTabView_);
     pageTabView_->selectTabViewItemWithIdentifier(Page::SystemScan);
+
+    // The keyboard's road: the main button and its companion first (the
+    // main button has the keyboard from the start, so Return presses it),
+    // the result list, then the side bar and the top band; the rest of a
+    // page after them. The control that has it wears a mark while the
+    // keyboard leads.
+    QList<QWidget*> order = homeScreens_->keyboardOrder() + sideBar_->keyboardOrder();
+    for (qsizetype n = 1; n < order.size(); ++n) QWidget::setTabOrder(order[n - 1], order[n]);
+    order.front()->setFocus(Qt::OtherFocusReason);
+    new controls::FocusMark(this);
 }
 
 // The pages delete the dialog views and list controls they hold without a

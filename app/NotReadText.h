@@ -1,7 +1,7 @@
 #pragma once
 // How the result screens name the categories a store of which could not be
 // read: "Internet Issues", "Junk Files and Internet Issues", "A, B and C";
-// and the categories no count read whole.
+// and the categories no count read whole, in part or at all.
 #include <QString>
 #include <QStringList>
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ScanItem.h"
+#include "TreeReading.h"
 
 namespace ostrelle {
 
@@ -33,25 +34,22 @@ inline QString notReadCategories(const std::vector<engine::NotRead>& unread) {
     return namesInProse(names);
 }
 
-// The roots of the tree whose count a stop cut short or never made, and
-// that no clean has counted since (empty: none), named as above.
-inline QString notScannedCategories(const platform::PlistArray& tree) {
-    QStringList names;
-    for (const platform::PlistValue& root : tree)
-        if (const platform::PlistValue* cut = root.find(engine::scanitem::kCountCutShort);
-            cut && !cut->isNull() && cut->toBool())
-            names << QString::fromStdString(engine::itemDescription(root).value_or(""));
-    return namesInProse(names);
-}
+// How the result screens mark a category whose count a stop cut short after
+// it had counted something (the scan page's row shows that count in orange).
+inline constexpr const char* kPartlyCounted = "Partly Counted";
 
 // What the lines telling a run's end add when a store was not read, or a
-// category not scanned: "Not All Read: Internet Issues", "Not Scanned:
-// Trash Files", both, or nothing.
+// category was counted in part or not at all: "Not All Read: Internet
+// Issues", "Partly Counted: Trash Files", "Not Scanned: Application Junk and
+// Binary Cutter", each that applies, or nothing.
 inline QString notReadLine(const platform::PlistArray& tree) {
     QStringList parts;
     if (const auto unread = engine::categoriesNotRead(tree); !unread.empty())
         parts << QStringLiteral("Not All Read: %1").arg(notReadCategories(unread));
-    if (const QString skipped = notScannedCategories(tree); !skipped.isEmpty())
+    const TreeReading reading(tree);
+    if (const QString partly = namesInProse(reading.partlyCounted()); !partly.isEmpty())
+        parts << QStringLiteral("%1: %2").arg(QString::fromLatin1(kPartlyCounted), partly);
+    if (const QString skipped = namesInProse(reading.notCounted()); !skipped.isEmpty())
         parts << QStringLiteral("Not Scanned: %1").arg(skipped);
     return parts.join(QStringLiteral(", "));
 }

@@ -126,7 +126,7 @@ void Results::markCountsCutShort(const TreeReading& tree) {
     if (!orange.foreground) return;
     for (int row = 0; row < SystemScanPage::kRowCount && row < int(tree.categories().size()); ++row) {
         const TreeReading::Category& category = tree.category(row);
-        if (!category.countCutShort || category.count == 0) continue;
+        if (!category.partlyCounted()) continue;
         const QString shown = QString::number(qulonglong(category.count));
         if (rows.rowStatus(row) != shown) continue;
         rows.showRowIcon(row, picture(drivers::kImageInfo));
@@ -186,9 +186,9 @@ void Results::setUIELementsForScanning() {
     SystemScanPage& rows = w.systemScanPage();
     home.showScreen(HomeScreen::Result);
     // The count on the page is this scan's from now on: the side bar and the
-    // box under the main button tell none of the last one's meanwhile.
+    // box under the main button tell nothing of the last run meanwhile.
     w.sideBar().clearScanCounts();
-    mainButton_.clearFigure();
+    mainButton_.clearBox();
     mainButton_.setState(2);
     home.setLinkState(2);
     rows.layOutResultBesideRing();
@@ -239,6 +239,10 @@ void Results::setUIElementsAfterScanning(const RunOutcome& outcome) {
     QList<ColouredRun> countLine = {{QStringLiteral("%1 Errors/Issues Found.").arg(count), red.foreground}};
     if (const auto unread = tree.notRead(); !unread.empty())
         countLine.push_back({QStringLiteral(" Not All Read: %1.").arg(notReadCategories(unread)), blue.foreground});
+    // A count a stop cut short is marked as on the rows above and in the list.
+    if (const QString partly = namesInProse(tree.partlyCounted()); !partly.isEmpty())
+        countLine.push_back({QStringLiteral(" %1: %2.").arg(QString::fromLatin1(kPartlyCounted), partly),
+                             styleOf(n_.taOrange).foreground});
     rows.setResultCountLine(countLine, big.font, big.alignment);
     rows.hideCleanedFigures();
 
@@ -385,10 +389,16 @@ struct Results::CleanHead {
     bool whole = false;
     bool interrupted = false;
     std::uint64_t fixed = 0;
-    // The categories a store of which could not be read, and those neither
-    // the scan nor the clean counted (named in prose; empty: none).
+    // The categories a store of which could not be read, those neither the
+    // scan nor the clean counted, and those a stop let them count in part
+    // (named in prose; empty: none).
     std::vector<engine::NotRead> unread;
-    QString notScanned;
+    QString notScanned, partlyCounted;
+    // Of the fixed, what lay beyond the scan's counts (counted by the clean
+    // where a stop had cut the scan's count short), and in which categories:
+    // fixed, but more than was selected.
+    std::uint64_t fixedBeyondScan = 0;
+    QString beyondScan;
 
     // A store that could not be read leaves its category's state unknown:
     // never told as all fixed, and named in the header whatever is left. So
@@ -429,10 +439,18 @@ Results::CleanHead Results::cleanHead(const CleanFigures& clean, const TreeReadi
     CleanHead head;
     head.remaining = clean.cleanIssuesLeft();
     head.unread = tree.notRead();
-    head.notScanned = namesInProse(tree.notScanned());
+    head.notScanned = namesInProse(tree.notCounted());
+    head.partlyCounted = namesInProse(tree.partlyCounted());
     head.interrupted = clean.cleanStopAsked();
-    head.whole = !markedLeft(tree) && head.unread.empty() && head.notScanned.isEmpty();
+    head.whole = !markedLeft(tree) && head.unread.empty() && tree.notScanned().empty();
     head.fixed = clean.cleanFixedCount();
+    std::vector<std::string> beyond;
+    for (int row = 0; row < SystemScanPage::kRowCount; ++row)
+        if (const std::uint64_t more = clean.cleanFixedBeyondScan(row); more != 0) {
+            head.fixedBeyondScan += more;
+            beyond.push_back(tree.category(row).name);
+        }
+    head.beyondScan = namesInProse(beyond);
     return head;
 }
 
@@ -452,11 +470,20 @@ void Results::showCleanHead(const CleanHead& head) {
     const TextAttributes &big = styleOf(n_.ta16), &red = styleOf(n_.taRed), &blue = styleOf(n_.taBlue),
                          &green = styleOf(n_.taGreen);
     rows.setResultHeader(head.header());
+    // More fixed than the scan counted is told, never left for the user to
+    // wonder at beside the figures.
+    const QString beyond =
+        head.fixedBeyondScan == 0
+            ? QString()
+            : QStringLiteral("%1 of the errors fixed %2 in %3, which the scan had not counted in full.")
+                  .arg(QString::number(qulonglong(head.fixedBeyondScan)),
+                       head.fixedBeyondScan == 1 ? QStringLiteral("was") : QStringLiteral("were"), head.beyondScan);
     if (head.allFixed()) {
         rows.setResultBarColour(green.foreground.value_or(deviceRgb(0.1804, 0.549, 0.1608)));
         rows.setResultIcon(picture("desc completed.png"));
-        rows.setResultSummary({{QStringLiteral("Congratulations! Errors have been fixed now."), green.foreground}},
-                              big.font, big.alignment);
+        QList<ColouredRun> summary{{QStringLiteral("Congratulations! Errors have been fixed now."), green.foreground}};
+        if (!beyond.isEmpty()) summary.push_back({QStringLiteral(" ") + beyond, blue.foreground});
+        rows.setResultSummary(summary, big.font, big.alignment);
     } else {
         rows.setResultBarColour(deviceRgb(0.0118, 0.3725, 0.5608));
         rows.setResultIcon(picture(head.completed() ? "desc completed.png" : "desc error.png"));
@@ -474,10 +501,15 @@ void Results::showCleanHead(const CleanHead& head) {
             summary = {{QStringLiteral("%1 could not be read in full.").arg(notReadCategories(head.unread)),
                         red.foreground}};
         }
-        if (!head.notScanned.isEmpty())
-            summary.push_back({QStringLiteral("%1Not Scanned: %2.").arg(summary.isEmpty() ? QString() : QStringLiteral(" "),
-                                                                         head.notScanned),
-                               red.foreground});
+        // Each sentence after the first a blank apart.
+        const auto add = [&summary](const QString& sentence, const std::optional<QColor>& colour) {
+            summary.push_back({summary.isEmpty() ? sentence : QStringLiteral(" ") + sentence, colour});
+        };
+        if (!beyond.isEmpty()) add(beyond, blue.foreground);
+        if (!head.partlyCounted.isEmpty())
+            add(QStringLiteral("%1: %2.").arg(QString::fromLatin1(kPartlyCounted), head.partlyCounted),
+                styleOf(n_.taOrange).foreground);
+        if (!head.notScanned.isEmpty()) add(QStringLiteral("Not Scanned: %1.").arg(head.notScanned), red.foreground);
         rows.setResultSummary(summary, big.font, big.alignment);
     }
     rows.clearResultCountLine();

@@ -40,6 +40,13 @@ public:
     virtual std::uint64_t cleanFixedCount() const = 0;
     virtual std::uint64_t cleanFixedSize() const = 0;
     virtual std::uint64_t cleanIssuesLeft() const = 0;
+    // Of what the last clean fixed in the category on `row` (0 to 4), what
+    // lay beyond the scan's count of it: a stop had cut that count short, and
+    // the clean counted the category itself as it began.
+    virtual std::uint64_t cleanFixedBeyondScan(int row) const {
+        (void)row;
+        return 0;
+    }
 
     // A clean that never ran: for a part built without one.
     static const CleanFigures& none();

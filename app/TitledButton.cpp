@@ -1,5 +1,6 @@
 #include "TitledButton.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -31,6 +32,10 @@ void TitledButton::setAttributedTitle(const AttributedString& title) {
     title_ = title;
     setText(title.text);
     update();
+}
+
+void TitledButton::keyPressEvent(QKeyEvent* event) {
+    if (!controls::clickOnReturn(*this, event)) QPushButton::keyPressEvent(event);
 }
 
 void TitledButton::paintEvent(QPaintEvent*) {

@@ -95,11 +95,22 @@ std::vector<engine::NotRead> TreeReading::notRead() const {
     return out;
 }
 
+std::vector<std::string> TreeReading::namesWhere(bool (Category::*holds)() const) const {
+    std::vector<std::string> names;
+    for (const Category& category : categories_)
+        if ((category.*holds)()) names.push_back(category.name);
+    return names;
+}
+
 std::vector<std::string> TreeReading::notScanned() const {
     std::vector<std::string> names;
     for (const Category& category : categories_)
         if (category.countCutShort) names.push_back(category.name);
     return names;
 }
+
+std::vector<std::string> TreeReading::notCounted() const { return namesWhere(&Category::notCounted); }
+
+std::vector<std::string> TreeReading::partlyCounted() const { return namesWhere(&Category::partlyCounted); }
 
 }  // namespace ostrelle

@@ -38,6 +38,12 @@ public:
         // A stop cut its count short, or it was never made, and no clean has
         // counted it since.
         bool countCutShort = false;
+        // Such a count reached nothing (the category reads as not scanned),
+        // or something: then what it shows is part of what is there, and
+        // the scan page, the result list and the side bar mark it as
+        // partly counted alike.
+        bool notCounted() const { return countCutShort && count == 0; }
+        bool partlyCounted() const { return countCutShort && count != 0; }
         bool cleanDone = false;
         // Something marked is still counted in it: the root itself, or, for
         // a category with nodes below it, a leaf.
@@ -61,10 +67,15 @@ public:
     // The categories a store of which could not be read, each with the first
     // reason, in row order.
     std::vector<engine::NotRead> notRead() const;
-    // The names of the categories whose count is cut short, in row order.
+    // The names of the categories whose count is cut short, in row order;
+    // of those, the ones it reached nothing of, and the ones partly counted.
     std::vector<std::string> notScanned() const;
+    std::vector<std::string> notCounted() const;
+    std::vector<std::string> partlyCounted() const;
 
 private:
+    std::vector<std::string> namesWhere(bool (Category::*holds)() const) const;
+
     std::vector<Category> categories_;
 };
 

@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QEnterEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -127,6 +128,20 @@ void HoverTrackingButton::drawBase() {
 void HoverTrackingButton::paintEvent(QPaintEvent*) {
     drawBase();
     finishDraw();
+}
+
+bool clickOnReturn(QPushButton& button, QKeyEvent* event) {
+    const int key = event->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    if (button.autoDefault() || button.isDefault() || !button.isEnabled()) return false;
+    event->accept();
+    button.click();
+    return true;
+}
+
+void HoverTrackingButton::keyPressEvent(QKeyEvent* event) {
+    if (!clickOnReturn(*this, event)) QPushButton::keyPressEvent(event);
 }
 
 void HoverTrackingButton::enterEvent(QEnterEvent* event) {

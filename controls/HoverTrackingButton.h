@@ -5,6 +5,9 @@
 // and the base look of a plain borderless button (its image and its plain or
 // styled title).
 //
+// Return and Enter press the button that has the keyboard, as Space does
+// (clickOnReturn, which the main window's other buttons share).
+//
 // The overlay is held weakly: once the overlay is freed the button has none,
 // so a button of a dialog that was taken down neither hovers (when gated) nor
 // shows the hand cursor until its dialog is shown again with a new overlay.
@@ -90,6 +93,7 @@ protected:
     void finishDraw() { resetCursorRects(); }
 
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -114,5 +118,11 @@ private:
     QString attributedTitle_;
     CaptionStyle attributedStyle_;
 };
+
+// A button that has the keyboard takes Return and Enter as a click, as
+// Space is: true when `event` was such a key and the button was clicked (a
+// button that is its dialog's default takes them itself). Without Ctrl, Alt
+// or Meta only.
+bool clickOnReturn(QPushButton& button, QKeyEvent* event);
 
 }  // namespace controls

@@ -268,12 +268,14 @@ CellLayout OutlineViewListCell::layoutFor(const QRectF& cellRect, const OutlineC
     } else if (!notRead.isEmpty()) {
         notRead.prepend(QStringLiteral("  "));
     }
+    const bool partly = item.partlyCounted && !zero && !item.skipped;
+    if (partly) notRead += QStringLiteral("  Partly Counted");
     if (highlighted) {
         layout.runs = {{item.description + QStringLiteral(": ") + count + notRead, Qt::white}};
     } else {
-        const QColor countColor = item.skipped || noteForCount ? cellCountSkippedColor()
-                                  : zero                       ? cellCountZeroColor()
-                                                               : cellCountNonZeroColor();
+        const QColor countColor = item.skipped || noteForCount || partly ? cellCountSkippedColor()
+                                  : zero                                  ? cellCountZeroColor()
+                                                                          : cellCountNonZeroColor();
         layout.runs = {{item.description + QStringLiteral(":"), cellTextColor()},
                        {QStringLiteral(" ") + count, countColor}};
         if (!notRead.isEmpty()) layout.runs.push_back({notRead, cellCountSkippedColor()});

@@ -61,6 +61,9 @@ struct OutlineCellItem {
     QString notRead;
     // A store below the node could not be read.
     bool partlyUnread = false;
+    // A stop cut the node's count short after it had counted something: the
+    // count is part of what is there.
+    bool partlyCounted = false;
 };
 
 // One coloured stretch of a cell's text.
@@ -133,7 +136,8 @@ public:
 // in orange; a node a store of which could not be read adds "Could not be
 // read: <why>" after its count, in orange, and a node with a store below it
 // not read adds "Not All Read"; either takes the place of a count of 0, which
-// would read as nothing found.
+// would read as nothing found. A count a stop cut short is orange and adds
+// "Partly Counted", in orange.
 class OutlineViewListCell : public QStyledItemDelegate {
     Q_OBJECT
 public:

@@ -10,6 +10,8 @@ SmallImageButton::SmallImageButton(QWidget* parent)
 SmallImageButton::SmallImageButton(HoverRule hover, TrackingActivity activity, QWidget* parent)
     : HoverTrackingButton(hover, CursorRule::Standard, activity, parent) {
     setHighlightsNothing(true);
+    // The small image is a dialog's close box.
+    ViewTransparent::setClosesItsDialog(this);
 }
 
 void SmallImageButton::setImageNormalHover(const QPixmap* normal, const QPixmap* hover) {

@@ -3,7 +3,8 @@
 // SmallImageButton takes its hover image only while nothing covers it and
 // only in the active window; SmallImageButtonLevel2 hovers whenever the
 // pointer is on it while the application is active (small dialogs and corner
-// popups). Both show the hand cursor only while nothing covers them.
+// popups). Both show the hand cursor only while nothing covers them, and
+// Escape presses one while its dialog is the topmost (ViewTransparent).
 #include <QPixmap>
 
 #include "HoverTrackingButton.h"

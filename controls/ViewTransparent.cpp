@@ -1,5 +1,6 @@
 #include "ViewTransparent.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -124,6 +125,37 @@ bool ViewTransparent::focusNextPrevChild(bool next) {
         to = next ? (at + 1) % chain.size() : (at + chain.size() - 1) % chain.size();
     chain[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
+}
+
+namespace {
+
+constexpr const char* kClosesItsDialog = "closesItsDialog";
+
+}  // namespace
+
+void ViewTransparent::setClosesItsDialog(QAbstractButton* button) {
+    if (button) button->setProperty(kClosesItsDialog, true);
+}
+
+bool ViewTransparent::closesItsDialog(const QAbstractButton* button) {
+    return button && button->property(kClosesItsDialog).toBool();
+}
+
+void ViewTransparent::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier || !blocksKeyboard()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
+        if (!closesItsDialog(button) || !button->isVisible() || !button->isEnabled()) continue;
+        // Pressed on the next turn: the click takes the dialog down with
+        // this overlay, which must not go while it handles the key.
+        platform::dispatchAsyncMain([close = QPointer<QAbstractButton>(button)] {
+            if (close && close->isVisible() && close->isEnabled()) close->click();
+        });
+        return;
+    }
 }
 
 void ViewTransparent::postRemovedNotification() {

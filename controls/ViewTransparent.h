@@ -18,11 +18,15 @@
 // its own dialog only, and while it is the topmost overlay shown no key press
 // or release reaches a control of the window outside it (focus that lands
 // there anyway is brought back). When it goes, the focus returns to the
-// control that had it before.
+// control that had it before. Escape, while it is the topmost, presses the
+// button of its dialog marked as the dialog's close (setClosesItsDialog), as
+// a click on that button does.
 //
 // Main thread only.
 #include <QPointer>
 #include <QWidget>
+
+class QAbstractButton;
 #include <functional>
 #include <map>
 
@@ -64,9 +68,16 @@ public:
     // pressed by a key until Tab moves onto it).
     void takeKeyboardFocus();
 
+    // `button` closes the dialog it lies in: Escape presses it. A dialog's
+    // small image button (its close box) is marked so as it is made; a
+    // dialog without one marks the answer that leaves things as they are.
+    static void setClosesItsDialog(QAbstractButton* button);
+    static bool closesItsDialog(const QAbstractButton* button);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

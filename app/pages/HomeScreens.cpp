@@ -95,6 +95,10 @@ std::optional<HomeScreen> HomeScreens::shownScreen() const { return tabViewHomeS
 
 // ---- the main button and its companion link
 
+QList<QWidget*> HomeScreens::keyboardOrder() const {
+    return {buttonHoverMain_, buttonUnderlineMain_, issues_->issueOutline()};
+}
+
 int HomeScreens::mainButtonState() const { return buttonHoverMain_->buttonState(); }
 void HomeScreens::setMainButtonState(int state) { buttonHoverMain_->setButtonState(state); }
 

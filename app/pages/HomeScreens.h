@@ -6,6 +6,7 @@
 // this one page. It styles its own controls and is told what to show; the
 // main button part, the results and the run decide. Owned by MainWindow; main
 // thread only.
+#include <QList>
 #include <QWidget>
 
 #include <cstdint>
@@ -66,6 +67,10 @@ public:
     // before they take a click.
     void setMainButtonImages(const QPixmap* green, const QPixmap* orange, const QPixmap* blue);
     void setOverlayCounter(controls::ViewTransparent* overlay);
+
+    // The controls the keyboard reaches first, in order: the main button, its
+    // companion and the result list.
+    QList<QWidget*> keyboardOrder() const;
 
     // ---- the path a run looks at
     void setProgressText(const QString& path);

@@ -7,6 +7,7 @@
 #include "HoverButtonSettingsApply.h"
 #include "QuitFlow.h"
 #include "ViewSettingsSaved.h"
+#include "ViewTransparent.h"
 #include "WindowDialogs.h"
 
 namespace ostrelle {
@@ -60,6 +61,8 @@ QuitPrompts::QuitPrompts(QObject* parent) : QObject(parent) {
         parts.view = view;
         parts.exit = makeQuitPromptButton(view, QString::fromUtf8(text.exitTitle), QRect(60, top, 180, 30), text.exitName);
         parts.stay = makeQuitPromptButton(view, QStringLiteral("No"), QRect(260, top, 100, 30), text.stayName);
+        // No close box: Escape answers "No", as closing a question does.
+        controls::ViewTransparent::setClosesItsDialog(parts.stay);
         QObject::connect(parts.exit, &QAbstractButton::clicked, this, [this, prompt] { emit exitClicked(prompt); });
         QObject::connect(parts.stay, &QAbstractButton::clicked, this, [this, prompt] { emit stayClicked(prompt); });
     }

@@ -84,8 +84,9 @@ SideBar::SideBar(QWidget* window) : QFrame(window) {
         line->setPalette(linePalette);
     }
     // Under them, what the counts leave out: a store not read, a category
-    // not scanned (up to three lines).
-    textNotReadScan = makeLabel(this, QRect(8, 338, 184, 48), Qt::AlignHCenter | Qt::AlignTop);
+    // counted in part or not at all (up to seven lines, above the social
+    // buttons).
+    textNotReadScan = makeLabel(this, QRect(8, 338, 184, 112), Qt::AlignHCenter | Qt::AlignTop);
     textNotReadScan->setWordWrap(true);
     textNotReadScan->setFont(controls::systemFont(11));
     controls::setTextColor(textNotReadScan, QColor(255, 196, 120));
@@ -180,6 +181,11 @@ void SideBar::clearScanCounts() {
 }
 
 void SideBar::refreshHeading() { heading->update(); }
+
+QList<QWidget*> SideBar::keyboardOrder() const {
+    return {buttonSystemScan, buttonStartup, buttonTool,     buttonSetting,  buttonHelp,
+            buttonSettings,   buttonGooglePlus, buttonTwitter, buttonFacebook};
+}
 
 QAction* SideBar::addHelpMenuItem(const QString& title) { return helpMenu->addAction(title); }
 

@@ -5,6 +5,7 @@
 // bar; the side bar makes and styles them and tells what is clicked. Built and
 // owned by MainWindow; main thread only.
 #include <QFrame>
+#include <QList>
 
 #include <cstdint>
 #include <functional>
@@ -49,6 +50,9 @@ public:
     void clearScanCounts();
     // The heading band follows the chosen page: repainted when it changes.
     void refreshHeading();
+    // Its buttons in the order the keyboard reaches them: the four pages,
+    // the top band's Help and Settings, the social buttons.
+    QList<QWidget*> keyboardOrder() const;
 
     // The Help button's menu, filled by its owner and popped up under the button.
     QAction* addHelpMenuItem(const QString& title);

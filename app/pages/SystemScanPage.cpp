@@ -38,6 +38,20 @@ constexpr int kFiguresDown = 10;
 constexpr int kSummaryTop = 28;
 constexpr int kSmallestSummarySize = 9;
 
+// `font` one size smaller, down to kSmallestSummarySize: false when it is
+// that small already. The page's fonts are sized in pixels (the system's
+// points).
+bool smaller(QFont& font) {
+    const bool pixels = font.pixelSize() > 0;
+    const int size = (pixels ? font.pixelSize() : int(font.pointSizeF())) - 1;
+    if (size < kSmallestSummarySize) return false;
+    if (pixels)
+        font.setPixelSize(size);
+    else
+        font.setPointSize(size);
+    return true;
+}
+
 QLabel* named(QLabel* label, const char* name) {
     label->setObjectName(QString::fromLatin1(name));
     return label;
@@ -249,6 +263,7 @@ void SystemScanPage::buildResultArea() {
     summaryFont_ = textFieldScanResult_->font();
     textFieldScanResultATF_ = named(makeLabel(result, QRect(), Qt::AlignCenter), "textFieldScanResultATF");
     textFieldScanResultATF_->setWordWrap(true);
+    countLineFont_ = textFieldScanResultATF_->font();
     // What a clean left, in its own area beside the scale: the categories
     // and why, scrolled where they run longer, and the way to each entry.
     scrollLeftInPlace_ = new QScrollArea(result);
@@ -376,6 +391,7 @@ void SystemScanPage::setResultSummary(const QList<ColouredRun>& runs, const QFon
 
 void SystemScanPage::setResultCountLine(const QList<ColouredRun>& runs, const QFont& font,
                                         std::optional<Qt::Alignment> alignment) {
+    countLineFont_ = font;
     setColouredText(textFieldScanResultATF_, runs, font, alignment);
     fitResultLinesBesideRing();
 }
@@ -499,6 +515,20 @@ void SystemScanPage::fitResultLinesBesideRing() {
     if (tabScanAndResult_->geometry() != kResultBesideRing) return;
     const int width = kResultBesideRing.width();
     const int top = imageViewScanResultIcon_->geometry().bottom() + 5;
+    // Both whole inside the area, above the main button: where the longest
+    // texts need it (every category named as not read or counted in part),
+    // both smaller together.
+    QFont summaryFont = summaryFont_, countFont = countLineFont_;
+    textFieldScanResult_->setFont(summaryFont);
+    textFieldScanResultATF_->setFont(countFont);
+    const auto needed = [&] {
+        return std::max(22, textFieldScanResult_->heightForWidth(width)) + 2 +
+               std::max(22, textFieldScanResultATF_->heightForWidth(width));
+    };
+    while (needed() > kResultBesideRing.height() - top && smaller(summaryFont) && smaller(countFont)) {
+        textFieldScanResult_->setFont(summaryFont);
+        textFieldScanResultATF_->setFont(countFont);
+    }
     const int summary = std::max(22, textFieldScanResult_->heightForWidth(width));
     textFieldScanResult_->setGeometry(0, top, width, summary);
     const int countLine = std::max(22, textFieldScanResultATF_->heightForWidth(width));
@@ -553,16 +583,7 @@ void SystemScanPage::fitSummaryInCleanResult() {
     const int width = textFieldScanResult_->width();
     QFont font = summaryFont_;
     textFieldScanResult_->setFont(font);
-    // The page's fonts are sized in pixels (the system's points).
-    const bool pixels = font.pixelSize() > 0;
-    for (int size = (pixels ? font.pixelSize() : int(font.pointSizeF())) - 1;
-         size >= kSmallestSummarySize && textFieldScanResult_->heightForWidth(width) > room; --size) {
-        if (pixels)
-            font.setPixelSize(size);
-        else
-            font.setPointSize(size);
-        textFieldScanResult_->setFont(font);
-    }
+    while (textFieldScanResult_->heightForWidth(width) > room && smaller(font)) textFieldScanResult_->setFont(font);
     const int needed = textFieldScanResult_->heightForWidth(width);
     textFieldScanResult_->resize(width, std::clamp(needed, 24, std::max(room, 24)));
 }
@@ -585,7 +606,12 @@ void SystemScanPage::showIssueSummary(const QString& line, const std::optional<Q
 
 void SystemScanPage::setAdvice(const QString& advice) { mainErrDescText_->setText(advice); }
 
-void SystemScanPage::clearIssueLine() { mainIssuesDetailText_->clear(); }
+void SystemScanPage::clearIssueSummary() {
+    mainIssuesDetailText_->clear();
+    mainImage_->clear();
+    mainSomeIssueBox_->hide();
+    mainErrDescText_->clear();
+}
 
 // ---- what the page tells
 

@@ -109,8 +109,8 @@ public:
     void showIssueSummary(const QString& line, const std::optional<QColor>& colour, const QPixmap& picture,
                           bool framed);
     void setAdvice(const QString& advice);
-    // The count line says nothing (its picture, frame and advice stay).
-    void clearIssueLine();
+    // The box says nothing: no count line, picture, frame or advice.
+    void clearIssueSummary();
 
     // What the page tells now, as plain texts with their names: each
     // category's status word (by the category's name), "header", "summary",
@@ -167,8 +167,10 @@ private:
     QLabel* textFieldLeftInPlace_ = nullptr;
     // The note as told (the label shows it with breaks allowed in long words).
     QString note_;
-    // The summary's own font, before any fitting made it smaller.
+    // The summary's and the count line's own fonts, before any fitting made
+    // them smaller.
     QFont summaryFont_;
+    QFont countLineFont_;
     QLabel* linkLeftInPlaceEntries_ = nullptr;
     bool linkShown_ = false;
     LeftInPlaceList* leftInPlaceList_ = nullptr;

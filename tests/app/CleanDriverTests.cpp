@@ -276,8 +276,8 @@ TEST_F(CleanDriverTest, TrashNamesThatAreNotTextAreRemovedByTheirBytesAndListedA
 }
 
 // The scan was skipped after it had counted one of the Trash's two entries:
-// the clean empties the Trash, the page's figures count both, and the row,
-// which holds the words whole, says the scan had been skipped.
+// the clean empties the Trash, the page's figures count both, the row reads
+// cleaned, and the summary says the scan had not counted one of them.
 TEST_F(CleanDriverTest, ATrashWhoseScanWasSkippedIsCountedByTheClean) {
     set(tree()[2], 1, 100, 1);
     (*tree()[2].dict())[key::kCountCutShort] = PlistValue(true);
@@ -291,8 +291,73 @@ TEST_F(CleanDriverTest, ATrashWhoseScanWasSkippedIsCountedByTheClean) {
     EXPECT_EQ(controller_.cleanPart().remaining(), 0u);
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldActivatedCleanedErrorsFixed")->text(), "5");
     QLabel* row = testenv::child<QLabel>(window(), "textFieldCountTrashFiles");
-    EXPECT_EQ(row->text(), ostrelle::Clean::kCleanedUnscanned);
+    EXPECT_EQ(row->text(), "Cleaned");
     EXPECT_LE(row->fontMetrics().horizontalAdvance(row->text()), row->contentsRect().width());
+    EXPECT_EQ(testenv::plainText(testenv::child<QLabel>(window(), "textFieldScanResult")),
+              "Congratulations! Errors have been fixed now. 1 of the errors fixed was in Trash Files, which the "
+              "scan had not counted in full.");
+}
+
+// After a scan skipped in the Trash, "Errors Fixed" counts what left the
+// disk, and the page says where that is more than the scan had counted (what
+// was selected): the Trash's row reads cleaned or what it left, in one
+// colour, never both at once.
+TEST_F(CleanDriverTest, ErrorsFixedAreWhatLeftAndWhatLayBeyondTheScanIsTold) {
+    const QRgb green = QColor::fromRgbF(0.1804f, 0.549f, 0.1608f).rgb();
+    const QRgb red = QColor::fromRgbF(0.7216f, 0.0157f, 0.0157f).rgb();
+    struct Case {
+        const char* name;
+        bool cutShort;        // the scan counted one of the Trash's two entries
+        bool heldY;           // the user may not remove one of them
+        std::uint64_t fixed;  // what left the disk: the junk's 3 and the Trash's
+        std::uint64_t beyond;
+        const char* row;
+        QRgb colour;
+        const char* summary;
+    };
+    const Case cases[] = {
+        {"skipped, both removed", true, false, 3 + 2, 1, "Cleaned", green,
+         "Congratulations! Errors have been fixed now. 1 of the errors fixed was in Trash Files, which the scan "
+         "had not counted in full."},
+        {"skipped, one held", true, true, 3 + 1, 0, "1", red, "It is recommended to Repair 1 Errors/Issues."},
+        {"counted whole, both removed", false, false, 3 + 2, 0, "Cleaned", green,
+         "Congratulations! Errors have been fixed now."},
+    };
+    window().show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testenv::writeFile(logs() / "a.log", std::string(10, 'a'));
+        testenv::writeFile(logs() / "b.log", std::string(20, 'b'));
+        testenv::writeFile(logs() / "sub" / "c.log", std::string(30, 'c'));
+        testenv::writeFile(trash() / "x", std::string(100, 'x'));
+        testenv::writeFile(trash() / "y", std::string(200, 'y'));
+        for (PlistValue& root : tree()) root.dict()->erase(key::kCleanDone);
+        set(tree()[0], 3, 60, 1);
+        set(tree()[2], c.cutShort ? 1 : 2, c.cutShort ? 100 : 300, 1);
+        if (c.cutShort)
+            (*tree()[2].dict())[key::kCountCutShort] = PlistValue(true);
+        else
+            tree()[2].dict()->erase(key::kCountCutShort);
+        ostrelle::RunProbe::setIssuesFound(controller_.scanPart(), 3 + (c.cutShort ? 1 : 2));
+        const fs::path held = trash() / "y";
+        if (c.heldY)
+            platform::FileAccess::setDenial([&](const fs::path& p, platform::FileAccess::Check) { return p == held; });
+        controller_.cleanPart().clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
+        const bool ended = cleanEnded();
+        platform::FileAccess::setDenial(nullptr);
+        ASSERT_TRUE(ended);
+
+        EXPECT_EQ(fs::exists(held), c.heldY);
+        EXPECT_EQ(controller_.cleanPart().fixedCount(), c.fixed);
+        EXPECT_EQ(controller_.cleanPart().cleanFixedBeyondScan(engine::kTrashFilesRoot), c.beyond);
+        EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldActivatedCleanedErrorsFixed")->text(),
+                  QString::number(c.fixed));
+        QLabel* row = testenv::child<QLabel>(window(), "textFieldCountTrashFiles");
+        EXPECT_EQ(row->text(), c.row);
+        EXPECT_EQ(row->palette().color(QPalette::WindowText).rgb(), c.colour);
+        EXPECT_EQ(testenv::plainText(testenv::child<QLabel>(window(), "textFieldScanResult")), c.summary);
+        if (c.heldY) fs::remove(held);
+    }
 }
 
 // The scan was skipped while it counted the Trash: Application Junk and
@@ -309,12 +374,13 @@ TEST_F(CleanDriverTest, CategoriesNoCountReadNeverReadAsFreeOfIssues) {
     controller_.cleanPart().clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
     ASSERT_TRUE(cleanEnded());
 
-    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountTrashFiles")->text(), ostrelle::Clean::kCleanedUnscanned);
+    EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountTrashFiles")->text(), "Cleaned");
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldAppJunk")->text(), "Not Scanned");
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldBinaryCutter")->text(), "Not Scanned");
     EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldScanResultHeader")->text(), "Cleaning Incomplete");
     const QString summary = testenv::plainText(testenv::child<QLabel>(window(), "textFieldScanResult"));
-    EXPECT_EQ(summary, "Not Scanned: Application Junk and Binary Cutter.");
+    EXPECT_EQ(summary, "1 of the errors fixed was in Trash Files, which the scan had not counted in full. Not "
+                       "Scanned: Application Junk and Binary Cutter.");
     EXPECT_FALSE(summary.contains("Congratulations"));
     EXPECT_EQ(testenv::child<QLabel>(window(), "textNotReadScan")->text(),
               "Not Scanned: Application Junk and Binary Cutter");

@@ -28,6 +28,11 @@
 
 #include "Child.h"
 #include "AppDelegate.h"
+#include "FocusMark.h"
+#include "Popups.h"
+#include "QuitPrompt.h"
+#include "RunProbe.h"
+#include "pages/QuitPrompts.h"
 #include "Alerts.h"
 #include "Child.h"
 #include "QuitFlow.h"
@@ -1077,6 +1082,245 @@ TEST_F(MainRoadTest, ClosingTheIdleWindowDecidesTheQuit) {
     EXPECT_TRUE(window().close());
     EXPECT_TRUE(controller().quitFlow().terminatingApp);
     EXPECT_FALSE(window().isVisible());
+}
+
+// ---- 8. the keyboard alone
+
+// The main road by keyboard alone: the main button has the keyboard from the
+// start and Tab comes back to it after the side bar, Return and Space press
+// the control that has the keyboard, that control wears a mark the eye can
+// find while the keyboard leads, and Escape closes a question as its close
+// button does. Every key goes where a real key goes: to the control that has
+// the keyboard.
+class MainRoadKeyboardTest : public MainRoadTest {
+protected:
+    controls::HoverButton* mainButton() { return testenv::child<controls::HoverButton>(window(), "buttonHoverMain"); }
+    QWidget* focused() { return window().focusWidget(); }
+
+    // A key pressed and let go, where the keyboard is.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* target = focused();
+        ASSERT_NE(target, nullptr) << "nothing has the keyboard";
+        QTest::keyClick(target, key, modifiers);
+    }
+    // Tab until the main button has the keyboard again: the controls on the
+    // way, or an empty list when it never comes back.
+    std::vector<QWidget*> tabRound(int most = 30) {
+        std::vector<QWidget*> visited;
+        for (int n = 0; n < most; ++n) {
+            press(Qt::Key_Tab);
+            visited.push_back(focused());
+            if (focused() == mainButton()) return visited;
+        }
+        return {};
+    }
+    bool runEnded() { return scanEnded() && cleanEnded(); }
+};
+
+TEST_F(MainRoadKeyboardTest, TheMainRoadIsWalkedWithTabReturnAndSpace) {
+    testenv::writeFile(testenv::home() / "Library" / "Logs" / "a.log", "a");
+    testenv::writeFile(testenv::home() / ".Trash" / "x", "x");
+    // The main button has the keyboard as the window opens.
+    ASSERT_EQ(focused(), mainButton());
+
+    // Tab goes round the page's way, the side bar and the top band, and
+    // comes back to the main button.
+    const std::vector<QWidget*> round = tabRound();
+    ASSERT_FALSE(round.empty()) << "Tab never came back to the main button";
+    const auto visits = [&](const char* name) {
+        for (QWidget* control : round)
+            if (control->objectName() == QLatin1String(name)) return true;
+        return false;
+    };
+    for (const char* name : {"buttonUnderlineMain", "buttonSystemScan", "buttonStartup", "buttonTool", "buttonSetting",
+                             "buttonHelp", "buttonSettings"})
+        EXPECT_TRUE(visits(name)) << name;
+    EXPECT_EQ(round.front()->objectName(), "buttonUnderlineMain") << "the companion comes right after the button";
+
+    // Return scans.
+    press(Qt::Key_Return);
+    ASSERT_TRUE(controller().scanPart().isRunning()) << "Return pressed nothing";
+    ASSERT_TRUE(runEnded());
+    mainButton()->grab();
+    ASSERT_EQ(mainButton()->title(), "Continue");
+    EXPECT_EQ(focused(), mainButton());
+
+    // Space goes on to the results, Enter (the keypad's) fixes them.
+    press(Qt::Key_Space);
+    ASSERT_EQ(window().homeScreens().shownScreen(), ostrelle::HomeScreen::Outline);
+    EXPECT_EQ(focused(), mainButton());
+    // The result list is on the way now, right after the companion.
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focused(), testenv::child<QTreeWidget>(window(), "outlineViewIssuesDetails"));
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(focused(), mainButton());
+    press(Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(controller().cleanPart().isRunning()) << "Enter pressed nothing";
+    ASSERT_TRUE(runEnded());
+    EXPECT_FALSE(fs::exists(testenv::home() / ".Trash" / "x"));
+}
+
+// A side-bar page is chosen with the keyboard as with the pointer, and a
+// key with Ctrl held is not a press.
+TEST_F(MainRoadKeyboardTest, ReturnPressesTheSideBarButtonThatHasTheKeyboard) {
+    auto* tools = testenv::child<ostrelle::TitledButton>(window(), "buttonTool");
+    tools->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(tools, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_NE(window().pageTabView()->selectedIdentifier(), ostrelle::Page::Tools);
+    press(Qt::Key_Return);
+    EXPECT_EQ(window().pageTabView()->selectedIdentifier(), ostrelle::Page::Tools);
+}
+
+// The window as drawn, and the colour at a point of `control`.
+QRgb drawnAt(MainWindow& window, QWidget* control, QPoint at) {
+    const QImage drawn = window.grab().toImage();
+    return drawn.pixel(control->mapTo(&window, at));
+}
+
+TEST_F(MainRoadKeyboardTest, TheControlThatHasTheKeyboardWearsAMarkWhileTheKeyboardLeads) {
+    controls::HoverButton* button = mainButton();
+    const QPoint edge(1, button->height() / 2), inside(2, button->height() / 2);
+    const QRgb face = drawnAt(window(), button, edge);
+    const QRgb outer = controls::FocusMark::outerColour().rgb(), inner = controls::FocusMark::innerColour().rgb();
+    ASSERT_NE(face, outer);
+    ASSERT_EQ(focused(), button);
+    // Before any key, no mark: the window opens as it always looked.
+    EXPECT_EQ(drawnAt(window(), button, edge), face);
+
+    // Round once with Tab: the mark goes with the keyboard, a dark line along
+    // the button's edge and a white one inside it, on whatever face.
+    ASSERT_FALSE(tabRound().empty());
+    EXPECT_EQ(drawnAt(window(), button, edge), outer);
+    EXPECT_EQ(drawnAt(window(), button, inside), inner);
+    for (const char* name : {"buttonUnderlineMain", "buttonSystemScan"}) {
+        SCOPED_TRACE(name);
+        press(Qt::Key_Tab);
+        auto* control = testenv::child<QWidget>(window(), name);
+        ASSERT_EQ(focused(), control);
+        EXPECT_EQ(drawnAt(window(), control, QPoint(1, control->height() / 2)), outer);
+        EXPECT_EQ(drawnAt(window(), button, edge), face) << "the main button keeps no mark";
+    }
+
+    // The pointer takes the lead back: no mark until the next Tab.
+    QTest::mousePress(testenv::child<QWidget>(window(), "sideBar"), Qt::LeftButton, {}, QPoint(100, 460));
+    QTest::mouseRelease(testenv::child<QWidget>(window(), "sideBar"), Qt::LeftButton, {}, QPoint(100, 460));
+    auto* sideButton = testenv::child<QWidget>(window(), "buttonSystemScan");
+    EXPECT_NE(drawnAt(window(), sideButton, QPoint(1, sideButton->height() / 2)), outer);
+}
+
+struct Question {
+    const char* name;
+    std::function<void(AppDelegate&)> ask;
+    std::function<QWidget*(AppDelegate&)> view;
+};
+
+void PrintTo(const Question& q, std::ostream* os) { *os << q.name; }
+
+class EscapeTest : public MainRoadKeyboardTest, public testing::WithParamInterface<Question> {
+protected:
+    void TearDown() override {
+        if (controller_) {
+            ostrelle::RunProbe::setUnderWay(controller().scanPart(), false);
+            ostrelle::RunProbe::setUnderWay(controller().cleanPart(), false);
+        }
+        MainRoadKeyboardTest::TearDown();
+    }
+    static bool shown(QWidget* view) { return view && view->parentWidget() != nullptr && view->isVisible(); }
+    bool closed(QWidget* view) {
+        return pumpUntil([&] { return !shown(view); }, 5.0);
+    }
+};
+
+// Escape answers each question as its close button does, from the overlay
+// that holds the keyboard as it comes and from any of its buttons after Tab;
+// and Return presses the button Tab reached.
+TEST_P(EscapeTest, ClosesTheQuestionAsItsCloseButtonDoes) {
+    const Question& q = GetParam();
+    const int stateBefore = mainButton()->buttonState();
+    for (int tabs : {0, 1, 2}) {
+        SCOPED_TRACE(tabs);
+        q.ask(controller());
+        QWidget* view = q.view(controller());
+        ASSERT_TRUE(shown(view));
+        for (int n = 0; n < tabs; ++n) press(Qt::Key_Tab);
+        if (tabs != 0) {
+            ASSERT_TRUE(view->isAncestorOf(focused()));
+        }
+        press(Qt::Key_Escape);
+        EXPECT_TRUE(closed(view)) << "Escape left the question up";
+        EXPECT_FALSE(controller().scanPart().isStopAsked());
+        EXPECT_FALSE(controller().cleanPart().isStopAsked());
+        EXPECT_FALSE(controller().scanPart().isPaused()) << "held on after its question went";
+        EXPECT_FALSE(controller().cleanPart().isPaused());
+        EXPECT_FALSE(controller().quitFlow().terminatingApp);
+        EXPECT_EQ(mainButton()->buttonState(), stateBefore);
+        EXPECT_EQ(focused(), mainButton()) << "the keyboard comes back to the main button";
+    }
+    // Return presses what Tab reached: the close box or an answer, and the
+    // question is gone.
+    q.ask(controller());
+    QWidget* view = q.view(controller());
+    press(Qt::Key_Tab);
+    auto* reached = qobject_cast<QAbstractButton*>(focused());
+    ASSERT_NE(reached, nullptr);
+    if (!controls::ViewTransparent::closesItsDialog(reached)) {
+        // Not the close: Tab on to it, so that Return answers nothing more.
+        for (int n = 0; n < 4 && !controls::ViewTransparent::closesItsDialog(reached); ++n) {
+            press(Qt::Key_Tab);
+            reached = qobject_cast<QAbstractButton*>(focused());
+            ASSERT_NE(reached, nullptr);
+        }
+    }
+    press(Qt::Key_Return);
+    EXPECT_TRUE(closed(view)) << "Return on " << reached->objectName().toStdString();
+    EXPECT_FALSE(controller().scanPart().isStopAsked());
+    EXPECT_FALSE(controller().quitFlow().terminatingApp);
+}
+
+// A quit while `run` is under way (played: no worker behind it); the alert
+// seam leaves its question to the user (the keys here).
+void quitWhile(AppDelegate& c, ostrelle::Run& run, const char* title) {
+    ostrelle::RunProbe::setUnderWay(run, true);
+    platform::AlertResponder::scriptButton(title, platform::AlertFirstButtonReturn + 9);
+    c.quitFlow().terminateApp();
+}
+
+QWidget* dialogView(AppDelegate& c, ostrelle::OverlayDialogViews::Dialog dialog) {
+    return c.window()->dialogViews().view(dialog);
+}
+
+const Question kQuestions[] = {
+    {"SkipTheScan", [](AppDelegate& c) { c.popups().showSkipPromptForScan(); },
+     [](AppDelegate& c) { return dialogView(c, ostrelle::OverlayDialogViews::SkipPromptForScan); }},
+    {"SkipTheClean", [](AppDelegate& c) { c.popups().showSkipPromptForClean(); },
+     [](AppDelegate& c) { return dialogView(c, ostrelle::OverlayDialogViews::SkipPromptForClean); }},
+    {"NothingSelected", [](AppDelegate& c) { c.popups().showViewNothingSelectedForClean(); },
+     [](AppDelegate& c) { return dialogView(c, ostrelle::OverlayDialogViews::NothingSelectedForClean); }},
+    {"ProcessRunning", [](AppDelegate& c) { c.popups().showProcessRunningDialog(); },
+     [](AppDelegate& c) { return dialogView(c, ostrelle::OverlayDialogViews::ProcessRunningDialog); }},
+    {"SelectADay", [](AppDelegate& c) { c.popups().showSelectDayPrompt(); },
+     [](AppDelegate& c) { return dialogView(c, ostrelle::OverlayDialogViews::SelectDayPrompt); }},
+    {"QuitWhileScanning",
+     [](AppDelegate& c) { quitWhile(c, c.scanPart(), ostrelle::kWindowClosePromptScanRunningTitle); },
+     [](AppDelegate& c) { return c.quitPrompts().view(ostrelle::QuitPrompt::ScanRunning); }},
+    {"QuitWhileCleaning",
+     [](AppDelegate& c) { quitWhile(c, c.cleanPart(), ostrelle::kWindowClosePromptCleanRunningTitle); },
+     [](AppDelegate& c) { return c.quitPrompts().view(ostrelle::QuitPrompt::CleanRunning); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Questions, EscapeTest, testing::ValuesIn(kQuestions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Escape with no question up changes nothing.
+TEST_F(MainRoadKeyboardTest, EscapeWithNoQuestionUpChangesNothing) {
+    const int state = mainButton()->buttonState();
+    press(Qt::Key_Escape);
+    testenv::pumpFor(0.05);
+    EXPECT_EQ(mainButton()->buttonState(), state);
+    EXPECT_FALSE(controller().scanPart().isRunning());
+    EXPECT_EQ(focused(), mainButton());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "Child.h"
 #include "Drawing.h"
 #include "HoverButton.h"
+#include "ListCells.h"
 #include "MainWindow.h"
 #include "PathLine.h"
 #include "BrowserLeaves.h"
@@ -159,18 +161,27 @@ TEST_F(ResultScreensTest, ScanningAndCleaningResetTheRowsAndTheCounter) {
 // reached with the mark of every row a stop cut short: orange, with the info
 // picture; a whole count stays red with its cancel picture. The same on the
 // scan's page and on the clean's.
-TEST(CutShortCounts, ReadOrangeWithTheInfoPictureAfterTheScanAndTheClean) {
-    QGuiApplication::setQuitOnLastWindowClosed(false);
-    AppDelegate controller(AppDelegate::Start::Plain, testenv::productBundle());
-    controller.awakeFromNib();
+// The built product's window over a tree with every category, as a scan
+// fills it in.
+class CutShortCounts : public testing::Test {
+protected:
+    void SetUp() override {
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        controller.awakeFromNib();
+        engine::populateArrayScanResults(tree, browsers::browserLeafShapes(), controller.presets().dictAutoM,
+                                         controller.presets().dictAutoMTemp, [](const PlistValue&) {});
+        ASSERT_FALSE(info.isNull());
+    }
+
+    AppDelegate controller{AppDelegate::Start::Plain, testenv::productBundle()};
     platform::PlistArray& tree = ostrelle::TreeProbe::nodes(controller.scanPart().tree());
-    engine::populateArrayScanResults(tree, browsers::browserLeafShapes(), controller.presets().dictAutoM,
-                                     controller.presets().dictAutoMTemp, [](const PlistValue&) {});
     MainWindow& w = *controller.window();
     Results& results = controller.results();
     const QPixmap& info = controller.bundleImage("info.png");
+};
+
+TEST_F(CutShortCounts, ReadOrangeWithTheInfoPictureAfterTheScanAndTheClean) {
     const QPixmap& cancel = controller.bundleImage("cancel.png");
-    ASSERT_FALSE(info.isNull());
     const auto row = [&](const char* text, const char* image) {
         return std::make_pair(testenv::child<QLabel>(w, text), testenv::child<QLabel>(w, image));
     };
@@ -224,6 +235,88 @@ TEST(CutShortCounts, ReadOrangeWithTheInfoPictureAfterTheScanAndTheClean) {
     expectRow(trash, "Skipped", kOrange, info);
 }
 
+// A category a stop let the scan (or the clean's count after its removal)
+// count in part is marked the same way wherever it shows: its row on the
+// scan page orange with the info picture, its row in the result list an
+// orange count "Partly Counted", the side bar's line and the page's prose
+// "Partly Counted: Trash Files"; a category counted not at all reads "Not
+// Scanned" apart from it, and a whole count none of these.
+TEST_F(CutShortCounts, AreMarkedPartlyCountedOnThePageInTheListAndInTheSideBar) {
+    const auto setRoot = [&](int index, std::uint64_t count, bool cutShort) {
+        PlistValue& root = tree[std::size_t(index)];
+        (*root.dict())[key::kCount] = PlistValue(count);
+        (*root.dict())[key::kMark] = PlistValue(count != 0 ? 1 : 0);
+        (*root.dict())[key::kScanDone] = PlistValue(!cutShort);
+        if (cutShort)
+            (*root.dict())[key::kCountCutShort] = PlistValue(true);
+        else
+            root.dict()->erase(key::kCountCutShort);
+    };
+    const auto listRow = [&](int index) {
+        QTreeWidget* outline = testenv::child<QTreeWidget>(w, "outlineViewIssuesDetails");
+        const auto cell = outline->topLevelItem(index)->data(0, controls::kCellObjectValueRole)
+                              .value<controls::OutlineCellItem>();
+        return controls::OutlineViewListCell::layoutFor(QRectF(0, 0, 600, 20), cell, false);
+    };
+    const QRgb orange = controls::cellCountSkippedColor().rgb();
+    struct Moment {
+        const char* name;
+        std::function<void()> show;
+    };
+    const Moment moments[] = {
+        {"after a scan skipped in the Trash",
+         [&] {
+             results.setUIELementsForScanning();
+             results.showRow(engine::kJunkFilesRoot, "cancel.png", QStringLiteral("7"));
+             results.showRow(engine::kTrashFilesRoot, "cancel.png", QStringLiteral("2420"));
+             results.showScanEnd({.stopped = true, .issues = 2427});
+         }},
+        {"after a clean whose count of the Trash was cut short",
+         [&] {
+             results.setUIELementsForCleaning();
+             results.showRow(engine::kJunkFilesRoot, "cancel.png", QStringLiteral("7"));
+             results.showRow(engine::kTrashFilesRoot, "cancel.png", QStringLiteral("2420"));
+             results.setUIElementsAfterCleaning(testenv::FakeCleanFigures({.fixed = 10, .left = 2427, .stopAsked = true}));
+             testenv::pumpUntil([] { return false; }, 0.05);
+         }},
+    };
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(moment.name);
+        setRoot(engine::kJunkFilesRoot, 7, false);
+        setRoot(engine::kInternetIssuesRoot, 0, false);
+        setRoot(engine::kTrashFilesRoot, 2420, true);
+        setRoot(engine::kApplicationJunkRoot, 0, true);
+        setRoot(engine::kBinaryCutterRoot, 0, true);
+        moment.show();
+
+        // The scan page's row.
+        QLabel* trashRow = testenv::child<QLabel>(w, "textFieldCountTrashFiles");
+        EXPECT_EQ(trashRow->text(), QStringLiteral("2420"));
+        EXPECT_EQ(trashRow->palette().color(QPalette::WindowText).rgb(), kOrange);
+        EXPECT_EQ(testenv::child<QLabel>(w, "imageViewTrashFiles")->pixmap().cacheKey(), info.cacheKey());
+        // The result list: the count orange and marked, a whole one not.
+        const controls::CellLayout trash = listRow(engine::kTrashFilesRoot);
+        EXPECT_EQ(trash.text(), QStringLiteral("Trash Files: 2420  Partly Counted"));
+        ASSERT_GE(trash.runs.size(), 2);
+        for (qsizetype n = 1; n < trash.runs.size(); ++n) EXPECT_EQ(trash.runs[n].color.rgb(), orange) << n;
+        EXPECT_EQ(listRow(engine::kJunkFilesRoot).text(), QStringLiteral("Junk Files: 7"));
+        EXPECT_EQ(listRow(engine::kApplicationJunkRoot).text(), QStringLiteral("Application Junk: Skipped"));
+        // The side bar, under its counts.
+        EXPECT_EQ(testenv::child<QLabel>(w, "textNotReadScan")->text(),
+                  QStringLiteral("Partly Counted: Trash Files, Not Scanned: Application Junk and Binary Cutter"));
+        // The page's prose, in the orange of the row.
+        const char* prose = std::string(moment.name).starts_with("after a scan") ? "textFieldScanResultATF"
+                                                                                 : "textFieldScanResult";
+        const std::vector<TextRun> runs = runsOf(testenv::child<QLabel>(w, prose));
+        const auto partly = std::find_if(runs.begin(), runs.end(), [](const TextRun& run) {
+            return run.text.trimmed() == QStringLiteral("Partly Counted: Trash Files.");
+        });
+        ASSERT_NE(partly, runs.end()) << testenv::plainText(testenv::child<QLabel>(w, prose)).toStdString();
+        EXPECT_EQ(partly->color.rgb(), kOrange);
+        EXPECT_FALSE(testenv::plainText(testenv::child<QLabel>(w, prose)).contains(QStringLiteral("Not Scanned: Trash")));
+    }
+}
+
 // The result's lines keep off the warning triangle whatever the count: no
 // pixel of the summary or the count line lies where the triangle is, and
 // each line has the height its wrapped text needs.
@@ -250,6 +343,47 @@ TEST_F(ResultScreensTest, TheScanResultLinesKeepOffTheTriangleForAnyCount) {
             EXPECT_LE(line->heightForWidth(line->width()), line->height());
         }
     }
+}
+
+// With the longest notes a scan's end can add (two categories not read, one
+// counted in part) after the largest count, the summary and the count line
+// both lie whole inside the result area, above the main button: smaller
+// where they must be, in their own size where they fit.
+TEST_F(ResultScreensTest, TheScanResultLinesFitTheAreaWithTheLongestNotes) {
+    w().window()->show();
+    QLabel* summary = testenv::child<QLabel>(w(), "textFieldScanResult");
+    QLabel* countLine = testenv::child<QLabel>(w(), "textFieldScanResultATF");
+    const auto fitsWhole = [&] {
+        for (QLabel* line : {summary, countLine}) {
+            SCOPED_TRACE(line->objectName().toStdString());
+            EXPECT_LE(line->heightForWidth(line->width()), line->height());
+            EXPECT_LE(line->geometry().bottom(), line->parentWidget()->height() - 1);
+        }
+    };
+    controller->results().setUIElementsAfterScanning({.issues = 7});
+    QCoreApplication::processEvents();
+    fitsWhole();
+    const QFont own = summary->font();
+
+    setRoot(engine::kJunkFilesRoot, 99'999, 1);
+    (*root(engine::kJunkFilesRoot).dict())[key::kNotRead] = PlistValue("locked");
+    (*root(engine::kInternetIssuesRoot).dict())[key::kNotRead] = PlistValue("locked");
+    setRoot(engine::kTrashFilesRoot, 12'345, 1);
+    (*root(engine::kTrashFilesRoot).dict())[key::kCountCutShort] = PlistValue(true);
+    controller->results().setUIElementsAfterScanning({.stopped = true, .issues = 999'999});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(testenv::plainText(countLine),
+              "999999 Errors/Issues Found. Not All Read: Junk Files and Internet Issues. Partly Counted: Trash Files.");
+    fitsWhole();
+
+    // Back to a short one: the lines take their own size again.
+    for (int row : {engine::kJunkFilesRoot, engine::kInternetIssuesRoot, engine::kTrashFilesRoot}) {
+        root(row).dict()->erase(key::kNotRead);
+        root(row).dict()->erase(key::kCountCutShort);
+    }
+    controller->results().setUIElementsAfterScanning({.issues = 7});
+    EXPECT_EQ(summary->font(), own);
+    fitsWhole();
 }
 
 // The scan's own flags are its to clear (ScanPartTest); the page only shows.

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTreeWidget>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -617,7 +618,8 @@ TEST_F(ResultsPartTest, TheMainButtonsTitleAndTheBoxsAdviceAgree) {
         {"its Cancel", [&] { testenv::child<controls::UnderlineButton>(w(), "buttonUnderlineMain")->click(); }, "Continue", unresolved, toHealth},
         {"a clean runs", [&] { results->setUIELementsForCleaning(); }, "We Are Fixing", unresolved, {}},
         {"the clean ended", [&] { results->setUIElementsAfterCleaning(); }, "Run Optimizer", unresolved, toHealth},
-        {"a scan runs", [&] { results->setUIELementsForScanning(); }, "We Are Scanning", unresolved, {}},
+        // The box is empty while a scan runs: nothing of the last run stays.
+        {"a scan runs", [&] { results->setUIELementsForScanning(); }, "We Are Scanning", QString(), {}},
         {"the scan was skipped",
          [&] {
              issuesFound = 0;
@@ -640,6 +642,52 @@ TEST_F(ResultsPartTest, TheMainButtonsTitleAndTheBoxsAdviceAgree) {
     }
     EXPECT_EQ(testenv::child<QLabel>(w(), "mainIssuesDetailText")->text(), QStringLiteral("Scan Skipped"));
     // The scan takes its stop back itself once its page shows (ScanPartTest).
+}
+
+// Whatever the last run left in the box under the main button - issues
+// found, an all-clear, a skipped scan, a store not read, what a clean left -
+// a new scan starts with the box empty: no line, frame or advice of that
+// run, and none of it comes back while the scan runs.
+TEST_F(ResultsPartTest, ANewScanStartsWithTheBoxEmpty) {
+    struct Case {
+        const char* name;
+        std::function<void()> lastRun;
+    };
+    const Case cases[] = {
+        {"a scan found issues", [&] { results->showScanEnd({.issues = 7}); }},
+        {"a scan found nothing", [&] { results->showScanEnd({.issues = 0}); }},
+        {"a scan was skipped", [&] { results->showScanEnd({.stopped = true, .issues = 0}); }},
+        {"a store was not read",
+         [&] {
+             setNotRead(leaf(1), "another program keeps it locked");
+             results->showScanEnd({.issues = 5});
+         }},
+        {"a clean left issues",
+         [&] {
+             results->setUIELementsForCleaning();
+             remaining = 4;
+             results->showCleanResult(4);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        QLabel* line = testenv::child<QLabel>(w(), "mainIssuesDetailText");
+        QLabel* advice = testenv::child<QLabel>(w(), "mainErrDescText");
+        QFrame* frame = testenv::child<QFrame>(w(), "mainSomeIssueBox");
+        c.lastRun();
+        ASSERT_FALSE(line->text().isEmpty());
+        ASSERT_FALSE(advice->text().isEmpty());
+        results->setUIELementsForScanning();
+        // The page's states while the scan runs redraw the button, not the box.
+        results->mainButton().setState(2);
+        results->showIssueCount(2);
+        EXPECT_EQ(line->text(), QString());
+        EXPECT_TRUE(frame->isHidden());
+        EXPECT_EQ(advice->text(), QString());
+        TearDown();
+    }
+    SetUp();
 }
 
 }  // namespace

@@ -1260,7 +1260,8 @@ TEST_F(CleanPartTest, AStopOrQuitWhileTheCountAfterTheRemovalRunsCutsItShort) {
 // A scan skipped as the Trash's count began counted none of them; one
 // skipped part-way (as a tree it leaves) counted one. The clean hands the
 // Trash's top-level entries over whole either way: it counts every entry
-// that left, and its row says that the scan had been skipped.
+// that left, its row reads cleaned, and what went beyond the scan's count is
+// told apart.
 TEST_F(CleanPartTest, ASkippedTrashScanThenACleanCountsEveryEntryThatLeft) {
     // Stops the scan as the Trash's count is about to begin.
     struct StopAtTrash final : ostrelle::CategoryMarks {
@@ -1318,7 +1319,9 @@ TEST_F(CleanPartTest, ASkippedTrashScanThenACleanCountsEveryEntryThatLeft) {
         EXPECT_EQ(clean.remaining(), 0u);
         EXPECT_EQ(ended.front().front().value<ostrelle::RunOutcome>().issues, 0u);
         EXPECT_EQ(number(tree[engine::kTrashFilesRoot], key::kCount), 0u);
-        EXPECT_EQ(seen.rows[engine::kTrashFilesRoot].first, Clean::kCleanedUnscanned);
+        EXPECT_EQ(seen.rows[engine::kTrashFilesRoot].first, "Cleaned");
+        EXPECT_EQ(clean.cleanFixedBeyondScan(engine::kTrashFilesRoot), partWay ? 3u : 4u);
+        EXPECT_EQ(clean.cleanFixedBeyondScan(engine::kJunkFilesRoot), 0u);
     }
 }
 

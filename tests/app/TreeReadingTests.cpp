@@ -4,6 +4,7 @@
 // were not read.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,6 +92,42 @@ TEST(TreeReading, ReadsEachCategoryAndTheStoresLeftInOneWalk) {
     EXPECT_EQ(notRead[0].why, "locked");
     EXPECT_EQ(notRead[0].why, engine::categoriesNotRead(tree)[0].why);
     EXPECT_EQ(reading.notScanned(), std::vector<std::string>{engine::rootname::kTrashFiles});
+}
+
+// A count a stop cut short reads as counted in part when it reached
+// something, as not counted when it reached nothing; a whole count, whatever
+// it holds, as neither.
+TEST(TreeReading, TellsACountCutShortInPartFromOneThatReachedNothing) {
+    struct Case {
+        const char* name;
+        std::uint64_t count;
+        bool cutShort;
+        bool partly, none;
+    };
+    const Case cases[] = {
+        {engine::rootname::kJunkFiles, 7, false, false, false},
+        {engine::rootname::kInternetIssues, 0, false, false, false},
+        {engine::rootname::kTrashFiles, 2420, true, true, false},
+        {engine::rootname::kApplicationJunk, 0, true, false, true},
+        {engine::rootname::kBinaryCutter, 1, true, true, false},
+    };
+    PlistArray tree;
+    for (const Case& c : cases)
+        tree.push_back(node(c.name, c.count, 1, c.cutShort ? PlistDict{{key::kCountCutShort, PlistValue(true)}} : PlistDict{}));
+    const TreeReading reading(tree);
+    std::vector<std::string> partly, none, cut;
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(reading.category(int(row)).partlyCounted(), c.partly);
+        EXPECT_EQ(reading.category(int(row)).notCounted(), c.none);
+        if (c.partly) partly.push_back(c.name);
+        if (c.none) none.push_back(c.name);
+        if (c.cutShort) cut.push_back(c.name);
+    }
+    EXPECT_EQ(reading.partlyCounted(), partly);
+    EXPECT_EQ(reading.notCounted(), none);
+    EXPECT_EQ(reading.notScanned(), cut);
 }
 
 }  // namespace tree_reading_tests

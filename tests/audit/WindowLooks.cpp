@@ -33,6 +33,7 @@ struct Overlay {
 };
 const Overlay kOverlaysOnPurpose[] = {
     {"controls::ViewTransparent", "the half-transparent sheet an in-window dialog lies on dims the page under it"},
+    {"controls::FocusRing", "the keyboard's focus mark lies along the edge of the control that has the keyboard"},
 };
 
 // Windows shown over a parent but placed elsewhere than its middle.

@@ -2,6 +2,8 @@
 // a clean with its prompts, the end, the scan-done popup of a scan with the
 // window hidden, and the dialogs around them.
 #include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTreeWidget>
@@ -448,18 +450,19 @@ Windows skippedDone(OstrelleStage& s) {
 }
 
 // The same end at its widest: the largest figures, a stop, the longest
-// summary (three categories never counted) and a reason longer than the note
-// is wide.
+// summary (fixed beyond the scan's counts of two categories, one counted in
+// part, two never counted) and a reason longer than the note is wide.
 Windows skippedDoneWidest(OstrelleStage& s) {
     ostrelle::AppDelegate& app = s.app();
     app.results().setUIELementsForCleaning();
     platform::PlistArray& tree = ostrelle::TreeProbe::nodes(app.scanPart().tree());
-    const QString left[] = {QStringLiteral("40000"), QStringLiteral("48888"), QStringLiteral("Not Scanned"),
+    const QString left[] = {QStringLiteral("40000"), QStringLiteral("48888"), QStringLiteral("12345"),
                             QStringLiteral("Not Scanned"), QStringLiteral("Not Scanned")};
     for (int row = 0; row < 5; ++row) {
-        app.results().showRow(row, row < 2 ? "cancel.png" : "info.png", left[row]);
+        app.results().showRow(row, row < 3 ? "cancel.png" : "info.png", left[row]);
         if (row >= 2) (*tree[std::size_t(row)].dict())[engine::scanitem::kCountCutShort] = platform::PlistValue(true);
     }
+    (*tree[engine::kTrashFilesRoot].dict())[engine::scanitem::kCount] = platform::PlistValue(12345);
     app.results().noteLeftInPlace(
         engine::kJunkFilesRoot,
         "left in place: its removal failed (permission denied) and the helper tool did not remove it: the helper "
@@ -471,11 +474,33 @@ Windows skippedDoneWidest(OstrelleStage& s) {
                                                          "at: " + home + "/Library"));
     app.results().noteLeftInPlace(engine::kInternetIssuesRoot,
                                   "left in place: another program was writing to the database; its rows were left");
-    const testenv::FakeCleanFigures stopped({
-        .fixed = 11'111, .bytes = 1'023'990'000'000ull, .left = 88'888, .stopAsked = true});
+    const testenv::FakeCleanFigures stopped({.fixed = 11'111,
+                                             .bytes = 1'023'990'000'000ull,
+                                             .left = 88'888,
+                                             .stopAsked = true,
+                                             .beyondScan = {5'000, 0, 6'000, 0, 0}});
     app.results().setUIElementsAfterCleaning(stopped);
     app.results().mainButton().showIssuesFound(88'888);
     return s.when([] { return true; });
+}
+
+// The keyboard leads: Tab round the page's way, the side bar and the top
+// band, back to the main button, which wears the focus mark.
+Windows keyboardFocus(OstrelleStage& s) {
+    s.launch();
+    MainWindow& w = s.w();
+    QWidget* button = control<controls::HoverButton>(w, "buttonHoverMain");
+    // The keys go to the window the user works in.
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    for (int n = 0; n < 30 && w.focusWidget(); ++n) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(w.focusWidget(), &down);
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(w.focusWidget(), &up);
+        if (w.focusWidget() == button) break;
+    }
+    return s.when([&] { return w.focusWidget() == button; }, 2.0);
 }
 
 }  // namespace
@@ -526,6 +551,7 @@ std::vector<Page> ostrellePages() {
     all.push_back(pageOf<OstrelleStage>("results-skipped", skippedResults));
     all.push_back(pageOf<OstrelleStage>("done-skipped", skippedDone));
     all.push_back(pageOf<OstrelleStage>("done-skipped-widest", skippedDoneWidest));
+    all.push_back(pageOf<OstrelleStage>("keyboard-focus", keyboardFocus));
     return all;
 }
 

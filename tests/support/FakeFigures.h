@@ -3,6 +3,7 @@
 // read them (the result page, the usage report): what a run that found,
 // fixed, removed and left so much would have them read, without a run behind
 // it. Any thread.
+#include <array>
 #include <cstdint>
 
 #include "RunFigures.h"
@@ -16,6 +17,8 @@ public:
         std::uint64_t bytes = 0;
         std::uint64_t left = 0;
         bool stopAsked = false;
+        // Of the fixed in each category row, what lay beyond the scan's count.
+        std::array<std::uint64_t, 5> beyondScan{};
     };
     explicit FakeCleanFigures(Values values) : v_(values) {}
 
@@ -24,6 +27,9 @@ public:
     std::uint64_t cleanFixedCount() const override { return v_.fixed; }
     std::uint64_t cleanFixedSize() const override { return v_.bytes; }
     std::uint64_t cleanIssuesLeft() const override { return v_.left; }
+    std::uint64_t cleanFixedBeyondScan(int row) const override {
+        return row >= 0 && row < int(v_.beyondScan.size()) ? v_.beyondScan[std::size_t(row)] : 0;
+    }
 
 private:
     Values v_;
