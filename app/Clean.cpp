@@ -188,10 +188,16 @@ Clean::Recount Clean::recount(const PlistValue& root, std::vector<std::string>* 
     bool cut = false;
     recounting_ = true;
     // Cut short by a stop asked again or while it counts (stop()), and by
-    // teardown; what it reached is what it returns.
+    // teardown; what it reached is what it returns. It holds at its next
+    // entry while the clean is paused or asked whether to stop, as the
+    // removal does.
     const engine::CountResult found = countSystemData(
-        root, still, [&] { return cut = cut || recountCut_.load() || away.load(); }, needs_.recounted,
-        library_.get());
+        root, still,
+        [&] {
+            engine::RemovalHold::stopAt(&stopAsked_);
+            return cut = cut || recountCut_.load() || away.load();
+        },
+        needs_.recounted, library_.get());
     recounting_ = false;
     return {found, cut};
 }
@@ -283,6 +289,7 @@ void Clean::reserve(bool held) {
     fixedSize_ = 0;
     remaining_ = 0;
     paused_ = held;
+    holdsChanged();
     running_ = true;
 }
 
@@ -339,6 +346,9 @@ struct Clean::StepOutcome {
 };
 
 void Clean::run() {
+    // Every removal of the run, in its walks and deletions, holds at its
+    // next entry while the run is paused or asked whether to stop.
+    const engine::RemovalHold::Scope holding(&removalHold());
     keepGrounds();
     // The first step of the bar, whose text begin() showed.
     climbProgress(1);

@@ -15,11 +15,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "PlistValue.h"
+#include "RemovalHold.h"
 #include "RunSteering.h"
 #include "RunValues.h"
 
@@ -67,18 +69,19 @@ public:
     bool isStopAsked() const { return stopAsked_.load(); }
     bool skipsInternetIssues() const { return skipInternetIssues_.load(); }
     // The run stops at its next point; a pause holds it at its next pause
-    // point until resumed. Neither waits.
+    // point, and its removals at their next entry, until resumed or stopped.
+    // Neither waits.
     void stop() override;
-    void pause() override { paused_ = true; }
-    void resume() override { paused_ = false; }
+    void pause() override;
+    void resume() override;
     // "Internet Issues" is left out of the run (the browser-quit alert's Cancel).
     void skipInternetIssues() { skipInternetIssues_ = true; }
     // Main thread: a question whether to stop the run is up (or no longer).
     // While it is, the run holds at its next pause point, as a pause holds
-    // it: nothing more is counted and the run does not end under the
-    // question. Apart from a pause, so that the answer to one never lets the
-    // run go on under the other.
-    void setAskingToStop(bool asking) { askingToStop_ = asking; }
+    // it: nothing more is counted or removed and the run does not end under
+    // the question. Apart from a pause, so that the answer to one never lets
+    // the run go on under the other.
+    void setAskingToStop(bool asking);
     // Main thread, before a run: the browser-quit alert the run waits out.
     // Without one the alert is never up.
     void setQuitAlert(const QuitAlertState* alert) { quitAlert_ = alert; }
@@ -140,8 +143,14 @@ protected:
     // the controller goes.
     void sleep(double seconds);
     // Waits while paused or while a question to stop it is up, a hold
-    // (holdBegan, holdEnded) meanwhile.
+    // (holdBegan, holdEnded) meanwhile; a stop ends the wait.
     void pausePoint();
+    // What holds the removals of the run at their next entry while it is
+    // paused or asked whether to stop (a hold meanwhile too); the worker
+    // enters it for the removals it runs (RemovalHold::Scope).
+    engine::RemovalHold& removalHold() { return removalHold_; }
+    // After paused_ or askingToStop_ was set: the hold on the removals follows.
+    void holdsChanged();
     // When a browser runs, the alert; then the wait until it is gone, at
     // least one second, a hold meanwhile when `hold` says so.
     void waitOutQuitBrowsersAlert(bool hold = false);
@@ -161,6 +170,8 @@ private:
 
     Needs base_;
     const QuitAlertState* quitAlert_ = nullptr;
+    std::mutex holdMutex_;
+    engine::RemovalHold removalHold_;
 };
 
 }  // namespace ostrelle

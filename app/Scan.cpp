@@ -130,6 +130,7 @@ void Scan::scan(const void* sender) {
     sizeFound_ = 0;
     paused_ = false;
     askingToStop_ = false;
+    holdsChanged();
 
     emit begun();
     refillTree();

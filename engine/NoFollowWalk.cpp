@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "RemovalHold.h"
+
 namespace engine {
 
 Fd& Fd::operator=(Fd&& other) noexcept {
@@ -138,7 +140,8 @@ void note(int* firstError, int error) {
     if (firstError && *firstError == 0) *firstError = error;
 }
 
-bool aborted(const std::atomic<bool>* abort) { return abort && abort->load(); }
+// Before each entry: a hold on the thread's removals waits here first.
+bool aborted(const std::atomic<bool>* abort) { return RemovalHold::stopAt(abort); }
 
 std::function<void()>& removalStepHook() {
     static std::function<void()> hook;

@@ -82,7 +82,8 @@ bool entryOnMount(int folderFd, const std::string& name, const WalkMount& mount)
 // Removes the entry `name` of `parentFd`: a file or link as itself, a folder
 // with everything in it. Nothing on another mount than `mount` (another file
 // system, or a bind mount of the same one) is entered or removed. `abort` (may
-// be null) is looked at before every entry; an aborted removal leaves what it
+// be null) is looked at before every entry, where a hold on the thread's
+// removals waits first (RemovalHold.h); an aborted removal leaves what it
 // has not reached. Answers true when the entry is gone; `firstError` (when not
 // null and still 0) gets the first failure's errno, EXDEV for a mount left
 // alone.
