@@ -55,8 +55,9 @@ void Run::resume() {
 }
 
 void Run::setAskingToStop(bool asking) {
-    askingToStop_ = asking;
+    const bool was = askingToStop_.exchange(asking);
     holdsChanged();
+    if (was && !asking) askingEnded();
 }
 
 void Run::holdsChanged() {

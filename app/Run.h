@@ -132,6 +132,9 @@ protected:
     bool autoQuitsBrowsers() const;
     // Called by stop() once the flag is set (any thread).
     virtual void stopped() {}
+    // Called on the main thread once a question whether to stop is no
+    // longer up.
+    virtual void askingEnded() {}
 
     // ---- the skeleton, on the worker thread
     // Set while the controller goes: every wait ends at once.

@@ -43,6 +43,9 @@ public:
     bool running() const { return running_.load(); }
     // The flag itself, for whoever looks at it on a timer.
     const std::atomic<bool>& runningFlag() const { return running_; }
+    // The thread of the last run has returned: what it posted is queued
+    // (any thread).
+    bool threadEnded() const { return threadEnded_.load(); }
 
     // The controller is going: every wait of the worker ends at once.
     const std::atomic<bool>& tearingDown() const { return tearingDown_; }

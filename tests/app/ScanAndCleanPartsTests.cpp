@@ -420,6 +420,102 @@ TEST_F(ScanPartTest, AQuestionToSkipHoldsTheScanUntilItIsAnswered) {
     }
 }
 
+// Skip clicked at a fast clock, in the middle of a folder's count or once
+// everything was counted (as the display climbs to its end): the question
+// comes and holds the scan where it is, and the scan never ends under it.
+// Yes leaves the count it interrupted cut short at what it had reached,
+// marked, and the later categories skipped, never the whole count shown; a
+// question after the last count waits for its answer, and No then ends the
+// scan whole.
+TEST_F(ScanPartTest, SkipAtAFastClockNeverCompletesTheCategoryOnDisplay) {
+    constexpr int kAskAt = 2;
+    for (int n = 0; n < 5; ++n) testenv::writeFile(logs() / ("l" + std::to_string(n) + ".log"), "l");
+    for (int n = 0; n < 3; ++n) testenv::writeFile(trash() / ("t" + std::to_string(n)), "t");
+    const std::uint64_t whole[] = {5, 0, 3, 0, 0};
+    struct Case {
+        const char* what;
+        int row;  // the category whose count the click comes in; -1: after the last count
+        bool yes;
+    };
+    const Case cases[] = {
+        {"in Junk Files' count, Yes", engine::kJunkFilesRoot, true},
+        {"in the Trash's count, Yes", engine::kTrashFilesRoot, true},
+        {"after the last count, Yes", -1, true},
+        {"after the last count, No", -1, false},
+    };
+    // Asks as the display goes to its end, after the last count.
+    struct AskAtTheEnd final : ostrelle::CategoryMarks {
+        ostrelle::Run* scan = nullptr;
+        bool ask = false;
+        void startCategory(int, std::function<void()> reached) override { reached(); }
+        void stopBinaryCutter(std::function<void()> reached) override {
+            if (ask) scan->setAskingToStop(true);
+            reached();
+        }
+    };
+    for (const double clock : {0.3, 0.05}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " at clock " + std::to_string(clock));
+            platform::Clock::setTimeScale(clock);
+            seen = Recorder{};
+            Scan* asked = nullptr;
+            int countedThere = 0;
+            Scan::Needs n = needs();
+            n.counted = [&](const std::string& path) {
+                if (c.row < 0) return;
+                const std::string folder = (c.row == engine::kJunkFilesRoot ? logs() : trash()).string() + "/";
+                // The click, handled on the main thread.
+                if (path.rfind(folder, 0) == 0 && ++countedThere == kAskAt)
+                    platform::performOnMainThread([&] { asked->setAskingToStop(true); }, true);
+            };
+            Scan scan(runNeeds(), n);
+            asked = &scan;
+            platform::PlistArray& tree = ostrelle::TreeProbe::nodes(scan.tree());
+            watch(scan);
+            AskAtTheEnd marks;
+            marks.scan = &scan;
+            marks.ask = c.row < 0;
+            scan.setCategoryMarks(&marks);
+            QSignalSpy holdBegan(&scan, &ostrelle::Run::holdBegan);
+            QSignalSpy ended(&scan, &ostrelle::Run::ended);
+
+            scan.scan(this);
+            if (c.row >= 0) {
+                ASSERT_TRUE(testenv::pumpUntil([&] { return holdBegan.size() == 1 || !worker.running(); }));
+                ASSERT_TRUE(worker.running()) << "the scan ended under the question";
+                EXPECT_EQ(seen.rows[c.row].first, "Scanning") << "the count went on under the question";
+                EXPECT_EQ(number(tree[std::size_t(c.row)], key::kCount), 0u) << "the count went on under the question";
+            } else {
+                // Everything it posted is shown once its thread is done.
+                ASSERT_TRUE(testenv::pumpUntil([&] { return worker.threadEnded(); }));
+                testenv::pumpFor(0.01);
+                EXPECT_TRUE(ended.isEmpty()) << "the scan ended under the question";
+                EXPECT_TRUE(scan.isRunning());
+            }
+
+            if (c.yes) scan.stop();
+            scan.setAskingToStop(false);
+            ASSERT_TRUE(testenv::pumpUntil([&] { return !worker.running(); }));
+            ASSERT_EQ(ended.size(), 1);
+            EXPECT_EQ(ended.front().front().value<ostrelle::RunOutcome>().stopped, c.yes);
+            for (int row = 0; row < 5; ++row) {
+                SCOPED_TRACE(row);
+                const PlistValue& root = tree[std::size_t(row)];
+                if (c.row < 0 || row < c.row) {
+                    EXPECT_EQ(number(root, key::kCount), whole[row]);
+                    EXPECT_FALSE(flag(root, key::kCountCutShort));
+                } else if (row == c.row) {
+                    EXPECT_EQ(number(root, key::kCount), std::uint64_t(kAskAt));
+                    EXPECT_TRUE(flag(root, key::kCountCutShort));
+                    EXPECT_EQ(seen.rows[row].first, std::to_string(kAskAt));
+                } else {
+                    EXPECT_EQ(seen.rows[row].first, "Skipped");
+                }
+            }
+        }
+    }
+}
+
 // The browser cleaners a scan counts with, telling the test (on the worker
 // thread) as the count of Chrome's first leaf begins.
 struct AtChromesFirstLeaf final : browsers::BrowserCleaners {
