@@ -44,6 +44,19 @@ void Run::stop() {
     removalHold_.wake();
 }
 
+void Run::stopForQuit() {
+    if (!quitting_.load()) {
+        quitAt_ = platform::Clock::monotonicSeconds();
+        quitting_ = true;
+    }
+    stop();
+}
+
+std::optional<double> Run::quitSince() const {
+    if (!quitting_.load()) return std::nullopt;
+    return quitAt_.load();
+}
+
 void Run::pause() {
     paused_ = true;
     holdsChanged();
@@ -94,7 +107,7 @@ void Run::endForTeardown() { worker().tearDown(); }
 
 void Run::sleep(double seconds) {
     const std::atomic<bool>& away = goingAway();
-    while (seconds > 0 && !away.load()) {
+    while (seconds > 0 && !away.load() && !quitting_.load()) {
         const double step = std::min(seconds, kSleepSlice);
         platform::Clock::sleepFor(step);
         seconds -= step;

@@ -74,6 +74,11 @@ public:
     void stop() override;
     void pause() override;
     void resume() override;
+    // The program quits (its teardown stops the run so as well). What the
+    // run still counts of what it leaves is cut short kQuitCountBound real
+    // seconds after the first such stop.
+    void stopForQuit() override;
+    static constexpr double kQuitCountBound = 0.2;
     // "Internet Issues" is left out of the run (the browser-quit alert's Cancel).
     void skipInternetIssues() { skipInternetIssues_ = true; }
     // Main thread: a question whether to stop the run is up (or no longer).
@@ -143,8 +148,10 @@ protected:
     // it, once the controller goes. True when `fn` ran.
     bool onMain(std::function<void()> fn);
     // Sleeps `seconds` of program time in short slices, ending early when
-    // the controller goes.
+    // the controller goes or the program quits.
     void sleep(double seconds);
+    // The program quits: since when (monotonic seconds), once it does.
+    std::optional<double> quitSince() const;
     // Waits while paused or while a question to stop it is up, a hold
     // (holdBegan, holdEnded) meanwhile; a stop ends the wait.
     void pausePoint();
@@ -165,6 +172,9 @@ protected:
     std::atomic<bool> stopAsked_{false};
     std::atomic<bool> skipInternetIssues_{false};
     std::atomic<bool> askingToStop_{false};
+    // Set by stopForQuit(), with its moment; cleared as a run is reserved.
+    std::atomic<bool> quitting_{false};
+    std::atomic<double> quitAt_{0.0};
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
 private:

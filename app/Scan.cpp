@@ -148,11 +148,12 @@ void Scan::scan(const void* sender) {
     sizeFound_ = 0;
     paused_ = false;
     askingToStop_ = false;
+    quitting_ = false;
     holdsChanged();
 
     emit begun();
     refillTree();
-    worker().start([this] { run(); }, [this] { stop(); });
+    worker().start([this] { run(); }, [this] { stopForQuit(); });
 }
 
 void Scan::refillTree() {

@@ -6,6 +6,7 @@
 // followed, and a path longer than one system call takes (PATH_MAX) is still
 // reached. Inside a folder everything is relative to the folder's descriptor.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -50,6 +51,10 @@ ParentFolders openParentFolders(const std::string& path);
 // walk starting there instead of at "/" (`grandparent` is invalid for a
 // single component).
 ParentFolders openParentFolders(int startFd, std::vector<std::string> parts);
+
+// How many names a listing reads between two looks at its stop, where it
+// has one: a folder of a million names takes a good part of a second to list.
+inline constexpr std::size_t kNamesBetweenStopLooks = 4096;
 
 // Names in an open folder, "." and ".." left out, sorted so that work and
 // logs never depend on the file system's order. `error` gets the first
