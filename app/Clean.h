@@ -2,7 +2,8 @@
 // The system clean: a run (Run.h) that also owns its figures (issues and
 // bytes fixed, issues left, the progress value, the requests recorded) and the
 // body of its worker. A stop asked of it also stops the deletion routines at
-// their next item.
+// their next item; while it is paused or asked whether to stop, they hold at
+// their next entry (and the count after a removal with them).
 //
 // clean() runs on the main thread: it prepares the run and hands it to the
 // shared worker, whose thread walks the five categories in tree order, calls
@@ -87,8 +88,9 @@ public:
     // The worker's body (on the worker thread).
     void run();
     // Any thread. A stop asked of a clean already stopping, or while the
-    // clean counts a category again, also cuts that count short, and so does
-    // teardown: the count keeps what it reached, the rest counts as left.
+    // clean counts a category again, also cuts that count short; a quit's
+    // stop (teardown's too) cuts it kQuitCountBound after the quit. The count
+    // keeps what it reached, the rest counts as left.
     void stop() override;
 
     // A progress request: "DESCRIPTION" (the status text; empty keeps the text

@@ -91,8 +91,9 @@ public:
     // Without one the alert is never up.
     void setQuitAlert(const QuitAlertState* alert) { quitAlert_ = alert; }
     // Main thread, as the controller goes: the run under way on the shared
-    // worker (this part's or the other's) stops, every wait of the worker
-    // ends and its thread is joined, without a turn of the main loop.
+    // worker (this part's or the other's) stops as at a quit, every wait of
+    // the worker ends and its thread is joined, without a turn of the main
+    // loop.
     void endForTeardown();
 
     // Quits the browser of a node ("Safari Issues", ...); others are ignored.
