@@ -72,9 +72,10 @@ bool notSelected(const PlistValue& node) {
 Clean::Clean(Run::Needs run, Needs needs) : Run(std::move(run)), needs_(std::move(needs)) {}
 
 void Clean::stop() {
-    // What a quit waits for is the worker's end: a second stop, or one that
-    // comes while a category is counted again, does not wait for that count.
-    if (stopAsked_.load() || recounting_.load()) recountCut_ = true;
+    // A second stop, or one that comes while a category is counted again,
+    // does not wait for that count. A quit gives it a bound of its own
+    // (recount()).
+    if (!quitting_.load() && (stopAsked_.load() || recounting_.load())) recountCut_ = true;
     Run::stop();
 }
 
@@ -158,16 +159,19 @@ void Clean::paceStep() {
 namespace {
 
 // Junk Files or Trash Files counted at once and out of sight: no pause, no
-// progress; `abort` (when set) may end it early. The logs are counted through
-// `library` when it is open.
+// progress; `abort` (when set) may end it early, and `notReached` (when not
+// null) then gets how many entries it had listed and not reached. The logs
+// are counted through `library` when it is open.
 engine::CountResult countSystemData(const PlistValue& root, std::vector<std::string>* still,
                                     std::function<bool()> abort,
-                                    const std::function<void(const std::string&)>& counted, int library = -1) {
+                                    const std::function<void(const std::string&)>& counted, int library = -1,
+                                    std::uint64_t* notReached = nullptr) {
     static const std::atomic<bool> never{false};
     engine::JunkFiles::Hooks hooks;
     hooks.sleep = [](double) {};
     hooks.abort = std::move(abort);
     hooks.libraryFolder = library;
+    if (notReached) hooks.notReached = [notReached](std::uint64_t entries) { *notReached += entries; };
     if (still) still->clear();
     if (still || counted)
         hooks.counted = [still, &counted](const std::string& path) {
@@ -185,19 +189,33 @@ engine::CountResult Clean::recountSystemData(const PlistValue& root, std::vector
 
 Clean::Recount Clean::recount(const PlistValue& root, std::vector<std::string>* still) {
     const std::atomic<bool>& away = goingAway();
-    bool cut = false;
+    Recount result;
     recounting_ = true;
-    // Cut short by a stop asked again or while it counts (stop()), and by
-    // teardown; what it reached is what it returns.
-    const engine::CountResult found = countSystemData(
-        root, still, [&] { return cut = cut || recountCut_.load() || away.load(); }, needs_.recounted,
-        library_.get());
+    // Cut short by a stop asked again or while it counts (stop()), and by a
+    // quit (teardown's too) kQuitCountBound after it; what it reached is what
+    // it returns. It holds at its next entry while the clean is paused or
+    // asked whether to stop, as the removal does.
+    const auto cut = [&] {
+        if (recountCut_.load()) return true;
+        if (const std::optional<double> since = quitSince()) {
+            result.cutByQuit = platform::Clock::monotonicSeconds() >= *since + kQuitCountBound;
+            return result.cutByQuit;
+        }
+        return away.load();
+    };
+    result.found = countSystemData(
+        root, still,
+        [&] {
+            engine::RemovalHold::stopAt(&stopAsked_);
+            return result.cutShort = result.cutShort || cut();
+        },
+        needs_.recounted, library_.get(), &result.notReached);
     recounting_ = false;
-    return {found, cut};
+    return result;
 }
 
 void Clean::noteLeft(int row, std::uint64_t mark, std::uint64_t entriesLeft, const std::vector<std::string>& still,
-                     const std::vector<std::optional<std::string>>& documents) {
+                     const std::vector<std::optional<std::string>>& documents, std::optional<std::uint64_t> atLeast) {
     auto left = needs_.deletion->leftSince(mark);
     // The deletions keep the reasons of their latest entries only: those
     // not kept are told as such, never passed off as gone.
@@ -210,8 +228,12 @@ void Clean::noteLeft(int row, std::uint64_t mark, std::uint64_t entriesLeft, con
     const char* unreported = stopped ? engine::kCleanStopped : engine::kStillThere;
     std::string text = engine::leftInPlaceText(left);
     if (text.empty()) text = entriesLeft != 0 ? std::string("left in place: ") + unreported : "left in place";
-    platform::NSLogf("%s: %llu not cleaned, %s", rootName(row), static_cast<unsigned long long>(entriesLeft),
-                     text.c_str());
+    if (atLeast)
+        platform::NSLogf("%s: at least %llu not cleaned (the count was cut short by the quit), %s", rootName(row),
+                         static_cast<unsigned long long>(*atLeast), text.c_str());
+    else
+        platform::NSLogf("%s: %llu not cleaned, %s", rootName(row), static_cast<unsigned long long>(entriesLeft),
+                         text.c_str());
     if (someNotKept)
         platform::NSLogf("%s: the reasons of %llu of the %llu entries its removal left were not kept", rootName(row),
                          static_cast<unsigned long long>(reported - left.size()),
@@ -277,6 +299,7 @@ void Clean::cleanAfterScan(const RunOutcome& outcome) {
 
 void Clean::reserve(bool held) {
     stopAsked_ = false;
+    quitting_ = false;
     recountCut_ = false;
     needs_.deletion->resume();
     fixedCount_ = 0;
@@ -284,6 +307,7 @@ void Clean::reserve(bool held) {
     remaining_ = 0;
     for (std::atomic<std::uint64_t>& beyond : fixedBeyondScan_) beyond = 0;
     paused_ = held;
+    holdsChanged();
     running_ = true;
 }
 
@@ -300,7 +324,8 @@ void Clean::begin() {
     emit quitAlertArmed();
     issuesFound_ = needs_.scan->scanIssuesFound();
     emit begun();
-    worker().start([this] { run(); }, [this] { stop(); });
+    // Teardown stops it as a quit.
+    worker().start([this] { run(); }, [this] { stopForQuit(); }, [this] { noteStuck(); });
 }
 
 // What the steps of one run share.
@@ -337,9 +362,16 @@ struct Clean::StepOutcome {
     // A stop or teardown cut either count short.
     bool beforeCutShort = false;
     bool afterCutShort = false;
+    // The bound of a quit cut the count afterwards short, with that many
+    // entries listed and not reached.
+    bool afterCutByQuit = false;
+    std::uint64_t afterNotReached = 0;
 };
 
 void Clean::run() {
+    // Every removal of the run, in its walks and deletions, holds at its
+    // next entry while the run is paused or asked whether to stop.
+    const engine::RemovalHold::Scope holding(&removalHold());
     keepGrounds();
     // The first step of the bar, whose text begin() showed.
     climbProgress(1);
@@ -398,6 +430,10 @@ void Clean::cleanRoot(const RootStep& step, Action action) {
         // not begun (the stop pass shows it skipped).
         if (stopping()) return;
         const std::uint64_t leftBefore = needs_.deletion->filesLeftUnerased();
+        // Until its figures are told, what the scan counted here is what an
+        // end that never comes leaves (noteStuck).
+        measuredScan_ = nodeNumber(root, key::kCount);
+        measuring_ = step.index;
         const bool standing = onItsGround(step.index);
         const bool refused = !standing || libraryRefused(step.index);
         StepOutcome outcome = refused ? StepOutcome{} : (this->*action)(root);
@@ -409,13 +445,15 @@ void Clean::cleanRoot(const RootStep& step, Action action) {
             outcome.after.reset();
             outcome.still.clear();
             outcome.afterCutShort = false;
+            outcome.afterCutByQuit = false;
         }
         // What is there afterwards is what stayed, whether the deletions
         // ran to their end or a stop ended them at their next entry. Only
         // a category that cannot be counted again keeps the scan's counts
         // when a stop came into its removal.
         if (outcome.after || groundLost || !stopping())
-            std::tie(count, size) = tallyRoot(step.index, outcome, leftBefore);
+            std::tie(count, size) = tallyRoot(step.index, root, outcome, leftBefore);
+        measuring_ = -1;
         sleep(step.pause);
         if (step.closingText) progress(step.closingText, 100);
     }
@@ -431,49 +469,50 @@ void Clean::cleanRoot(const RootStep& step, Action action) {
 
 // What the action finds there after its removal, and never less than what
 // the removal reported left, is what the category keeps; the rest is fixed.
-engine::CountResult Clean::tallyRoot(int index, const StepOutcome& outcome, std::uint64_t leftBefore) {
-    std::uint64_t count = 0, size = 0;
+// Told from the scan's figures as the category began (`root`), on the
+// worker: what is logged holds also once the main thread no longer answers
+// (the program goes).
+engine::CountResult Clean::tallyRoot(int index, const PlistValue& root, const StepOutcome& outcome,
+                                     std::uint64_t leftBefore) {
     const std::uint64_t reportedLeft = needs_.deletion->filesLeftUnerased() - leftBefore;
-    std::uint64_t leftCount = 0;
+    engine::CountResult scanned{nodeNumber(root, key::kCount), nodeNumber(root, key::kSizeNum)};
     // What the scan had counted of the category, cut short or whole.
-    std::uint64_t scanCounted = 0;
-    withRoot(index, [&](const PlistValue& live) {
-        engine::CountResult scanned{nodeNumber(live, key::kCount), nodeNumber(live, key::kSizeNum)};
-        scanCounted = scanned.first;
-        std::optional<bool> cutShort;
-        if (outcome.before) {
-            // The entries the scan never counted are issues the
-            // clean found: what is left stays what was found less
-            // what went. Cut short again, that count knows no
-            // more than the larger of the two.
-            engine::CountResult before = *outcome.before;
-            if (outcome.beforeCutShort)
-                before = {std::max(before.first, scanned.first), std::max(before.second, scanned.second)};
-            const std::uint64_t found = issuesFound_.load();
-            issuesFound_ = (found > scanned.first ? found - scanned.first : 0) + before.first;
-            scanned = before;
-            // Counted now: the row tells what the clean found.
-            if (!outcome.beforeCutShort) cutShort = false;
-        }
-        // A measure cut short did not reach the rest: none of it
-        // is known to be gone, so what it found is left and never
-        // less than what was there before.
-        std::optional<engine::CountResult> after = outcome.after;
-        if (after && outcome.afterCutShort) {
-            after = {std::max(after->first, scanned.first), std::max(after->second, scanned.second)};
-            cutShort = true;
-        }
-        const engine::CleanTally tally = engine::tallyClean(scanned, after, reportedLeft);
-        count = tally.fixed.first;
-        size = tally.fixed.second;
-        leftCount = tally.left.first;
-        needs_.tree->setCleanFigures(index, tally.left, cutShort);
-    });
+    const std::uint64_t scanCounted = scanned.first;
+    std::optional<bool> cutShort;
+    if (outcome.before) {
+        // The entries the scan never counted are issues the clean found:
+        // what is left stays what was found less what went. Cut short
+        // again, that count knows no more than the larger of the two.
+        engine::CountResult before = *outcome.before;
+        if (outcome.beforeCutShort)
+            before = {std::max(before.first, scanned.first), std::max(before.second, scanned.second)};
+        const std::uint64_t found = issuesFound_.load();
+        issuesFound_ = (found > scanned.first ? found - scanned.first : 0) + before.first;
+        scanned = before;
+        // Counted now: the row tells what the clean found.
+        if (!outcome.beforeCutShort) cutShort = false;
+    }
+    // A measure cut short did not reach the rest: none of it is known to be
+    // gone, so what it found is left and never less than what was there
+    // before.
+    std::optional<engine::CountResult> after = outcome.after;
+    if (after && outcome.afterCutShort) {
+        after = {std::max(after->first, scanned.first), std::max(after->second, scanned.second)};
+        cutShort = true;
+    }
+    const engine::CleanTally tally = engine::tallyClean(scanned, after, reportedLeft);
+    withRoot(index, [&](const PlistValue&) { needs_.tree->setCleanFigures(index, tally.left, cutShort); });
     // Only what the clean counted itself can lie beyond the scan's count:
     // what went of it past that count is fixed, but was never selected.
     if (outcome.before && index >= 0 && index < kCategoryRowCount)
-        fixedBeyondScan_[std::size_t(index)] = count > scanCounted ? count - scanCounted : 0;
-    if (outcome.afterCutShort)
+        fixedBeyondScan_[std::size_t(index)] =
+            tally.fixed.first > scanCounted ? tally.fixed.first - scanCounted : 0;
+    // Cut short by a quit, the log tells what the count reached, each entry
+    // it had listed included, as what is at least there.
+    std::optional<std::uint64_t> atLeast;
+    if (outcome.after && outcome.afterCutByQuit)
+        atLeast = std::max(outcome.after->first + outcome.afterNotReached, reportedLeft);
+    else if (outcome.afterCutShort)
         platform::NSLogf("%s: its count after the removal was cut short; what it did not reach "
                          "counts as left",
                          rootName(index));
@@ -482,11 +521,12 @@ engine::CountResult Clean::tallyRoot(int index, const StepOutcome& outcome, std:
                          "as it began and removed %llu of them",
                          rootName(index), static_cast<unsigned long long>(outcome.before->first),
                          static_cast<unsigned long long>(outcome.before->second),
-                         static_cast<unsigned long long>(count));
+                         static_cast<unsigned long long>(tally.fixed.first));
     // Whatever stayed is listed with why, also what no step
     // reported left.
-    if (reportedLeft != 0 || leftCount != 0) noteLeft(index, leftBefore, leftCount, outcome.still, outcome.documents);
-    return {count, size};
+    if (reportedLeft != 0 || tally.left.first != 0)
+        noteLeft(index, leftBefore, tally.left.first, outcome.still, outcome.documents, atLeast);
+    return tally.fixed;
 }
 
 // A folder whose scan was cut short is counted as its clean begins: its
@@ -502,6 +542,8 @@ Clean::StepOutcome Clean::cleanSystemData(const PlistValue& root) {
     const Recount after = recount(root, &outcome.still);
     outcome.after = after.found;
     outcome.afterCutShort = after.cutShort;
+    outcome.afterCutByQuit = after.cutByQuit;
+    outcome.afterNotReached = after.notReached;
     return outcome;
 }
 
@@ -756,6 +798,14 @@ void Clean::endRun() {
         emit ended(outcome);
         worker().finish();
     });
+}
+
+void Clean::noteStuck() {
+    const int row = measuring_.load();
+    if (row < 0) return;
+    platform::NSLogf("%s: %llu not known to be cleaned, counted as left (the program ended while its clean waited "
+                     "on a file system that does not answer)",
+                     rootName(row), static_cast<unsigned long long>(measuredScan_.load()));
 }
 
 // ---- what the steps share

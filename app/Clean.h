@@ -2,7 +2,8 @@
 // The system clean: a run (Run.h) that also owns its figures (issues and
 // bytes fixed, issues left, the progress value, the requests recorded) and the
 // body of its worker. A stop asked of it also stops the deletion routines at
-// their next item.
+// their next item; while it is paused or asked whether to stop, they hold at
+// their next entry (and the count after a removal with them).
 //
 // clean() runs on the main thread: it prepares the run and hands it to the
 // shared worker, whose thread walks the five categories in tree order, calls
@@ -87,8 +88,9 @@ public:
     // The worker's body (on the worker thread).
     void run();
     // Any thread. A stop asked of a clean already stopping, or while the
-    // clean counts a category again, also cuts that count short, and so does
-    // teardown: the count keeps what it reached, the rest counts as left.
+    // clean counts a category again, also cuts that count short; a quit's
+    // stop (teardown's too) cuts it kQuitCountBound after the quit. The count
+    // keeps what it reached, the rest counts as left.
     void stop() override;
 
     // A progress request: "DESCRIPTION" (the status text; empty keeps the text
@@ -114,6 +116,10 @@ public:
         // The count ended before the folder's last entry: what it did not
         // reach is not known to be gone.
         bool cutShort = false;
+        // It was the bound of a quit that ended it (Run::kQuitCountBound),
+        // with `notReached` entries listed and not reached.
+        bool cutByQuit = false;
+        std::uint64_t notReached = 0;
     };
     Recount recount(const platform::PlistValue& root, std::vector<std::string>* still = nullptr);
 
@@ -196,9 +202,12 @@ private:
     // the removal reported left.
     // `documents`, where given, goes with `still` entry by entry: for a
     // recent document of a list (`still` names the list) its name there.
+    // `atLeast`, where given, is what a count a quit cut short reached: the
+    // log tells it as such.
     void noteLeft(int row, std::uint64_t mark, std::uint64_t entriesLeft,
                   const std::vector<std::string>& still = {},
-                  const std::vector<std::optional<std::string>>& documents = {});
+                  const std::vector<std::optional<std::string>>& documents = {},
+                  std::optional<std::uint64_t> atLeast = std::nullopt);
     // Main thread: records a progress request and shows its text (unless empty).
     void noteProgressRequest(const std::string& text, int target);
     // Climbs the bar to `target`, pacing each step (paceStep), on the calling
@@ -220,7 +229,8 @@ private:
     void openRun(RunState& state);
     // Junk Files, Trash Files, Application Junk and Binary Cutter.
     void cleanRoot(const RootStep& step, Action action);
-    engine::CountResult tallyRoot(int index, const StepOutcome& outcome, std::uint64_t leftBefore);
+    engine::CountResult tallyRoot(int index, const platform::PlistValue& root, const StepOutcome& outcome,
+                                  std::uint64_t leftBefore);
     StepOutcome cleanSystemData(const platform::PlistValue& root);
     StepOutcome cleanApplicationJunk(const platform::PlistValue& root);
     StepOutcome cleanBinaryCutter(const platform::PlistValue& root);
@@ -236,6 +246,10 @@ private:
     void showSkippedRows(const RunState& state);
     // What is left, the result page, and the run's end.
     void endRun();
+    // Main thread, when the worker does not end within the program's limit
+    // after a quit (stuck on a file system that does not answer): logs what
+    // the category under way leaves not known to be cleaned.
+    void noteStuck();
 
     // ---- what the steps share (worker thread)
     bool stopping();
@@ -274,6 +288,10 @@ private:
     // A count of the clean's own is under way; one is to be cut short.
     std::atomic<bool> recounting_{false};
     std::atomic<bool> recountCut_{false};
+    // The root category whose removal or measure is under way (-1: none),
+    // and what the scan counted there.
+    std::atomic<int> measuring_{-1};
+    std::atomic<std::uint64_t> measuredScan_{0};
     std::vector<std::pair<std::string, int>> progressRequests_;
     std::vector<const void*> requests_;
     // Of the run under way (worker thread): each category's grounds, its

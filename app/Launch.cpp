@@ -1,6 +1,8 @@
 #include "Launch.h"
 
 #include "AppDelegate.h"
+#include "ApplicationEntry.h"
+#include "Log.h"
 #include "RunWorker.h"
 #include "SingleInstance.h"
 
@@ -11,8 +13,15 @@ namespace ostrelle {
 
 namespace {
 
-// Long enough for any worker that still runs to reach its next stop check.
-constexpr double kStuckWorkerSeconds = 20;
+// Long enough for a worker asked to stop to reach its next stop check and
+// count what stayed within its bound (Run::kQuitCountBound), on a busy
+// machine too; a worker still running then waits on a file system that
+// does not answer.
+constexpr double kStuckWorkerSeconds = 1.0;
+// How long the program has to end once a quit is asked, whatever waits (a
+// part's thread or a system call on a file system that does not answer):
+// well past what an ending takes, busy machine and the run's bound included.
+constexpr double kQuitDeadlineSeconds = 3.0;
 
 }  // namespace
 
@@ -28,6 +37,15 @@ int runOstrelle(int handedOverStatus, const std::function<void()>& beforeControl
     // the thread would still use is being torn down, so the process ends at
     // once instead of returning.
     RunWorker::setStuckThreadLimit(kStuckWorkerSeconds, [] {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    });
+    // Every file the program writes is written whole beside its place and
+    // renamed there, each log line is one write and the stores are SQLite's:
+    // ending at any moment leaves each of them whole.
+    platform::setQuitDeadline(kQuitDeadlineSeconds, [] {
+        platform::NSLogf("Ostrelle did not end within %g seconds of the quit; ending without waiting further",
+                         kQuitDeadlineSeconds);
         std::fflush(nullptr);
         std::_Exit(0);
     });

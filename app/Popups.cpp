@@ -188,9 +188,17 @@ void Popups::buttonSkipPromptForScanYesClicked() {
     removeSkipPromptForScan();
 }
 
-void Popups::showSkipPromptForClean() { needs_.window->dialogViews().show(OverlayDialogViews::SkipPromptForClean); }
+void Popups::showSkipPromptForClean() {
+    needs_.window->dialogViews().show(OverlayDialogViews::SkipPromptForClean);
+    // The clean holds while it is asked, its removal at its next entry: the
+    // answer is never outrun.
+    if (needs_.clean && needs_.clean->isRunning()) needs_.clean->setAskingToStop(true);
+}
 
-void Popups::removeSkipPromptForClean() { needs_.window->dialogViews().remove(OverlayDialogViews::SkipPromptForClean); }
+void Popups::removeSkipPromptForClean() {
+    needs_.window->dialogViews().remove(OverlayDialogViews::SkipPromptForClean);
+    if (needs_.clean) needs_.clean->setAskingToStop(false);
+}
 
 void Popups::buttonSkipPromptForCleanCloseClicked() { removeSkipPromptForClean(); }
 

@@ -74,7 +74,8 @@ public:
         // way was started by the schedule or by the scheduler agent (its
         // scan goes on into a clean).
         const ScanFigures* scanFigures = &ScanFigures::none();
-        // The runs a skip prompt's "Yes" stops (none: nothing is stopped).
+        // The runs a skip prompt holds while it asks and its "Yes" stops
+        // (none: nothing is held or stopped).
         // Must outlive the part.
         Run* scan = nullptr;
         Run* clean = nullptr;

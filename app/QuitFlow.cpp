@@ -126,8 +126,9 @@ void QuitFlow::buttonWindowCloseNoScanRunningClicked() {
 }
 
 void QuitFlow::buttonWindowCloseExitCleanRunningClicked() {
-    // The clean stops at its next item; the quit waits for that below.
-    ask(s_.cleanRun, &RunSteering::stop);
+    // The clean stops at its next item and counts what stayed within its
+    // bound; the quit waits for that below.
+    ask(s_.cleanRun, &RunSteering::stopForQuit);
     ask(s_.cleanRun, &RunSteering::resume);
     removePrompt(QuitPrompt::CleanRunning);
     terminatingApp = true;

@@ -2,9 +2,11 @@
 // What closing the main window and quitting do. While a scan or a clean runs,
 // the work pauses and an in-window prompt asks whether to skip it and exit:
 // "Yes, Skip Scan & Exit" ends the program at once; "Yes, Skip Clean & Exit"
-// asks the clean to stop and lets the program end only once the clean has
-// reached a point where no file is left half-erased or half-written (or a
-// bounded wait has passed); "No" takes the prompt away and the work goes on.
+// asks the clean to stop for the quit and lets the program end once the clean
+// has reached its end, where no file is left half-erased or half-written and
+// what stayed is counted (within the run's bound), or a short bounded wait
+// has passed (a file system that does not answer); "No" takes the prompt away
+// and the work goes on.
 // With nothing running, the close or the quit ends the program: the main
 // window closes and the application terminates. A clean that follows a scan
 // held by its prompt begins held too, and the prompt then asks about the
@@ -42,9 +44,13 @@ class QuitFlow : public QObject, public OtherRuns {
 
 public:
     // How long a quit waits at most for a stopped clean to reach its end, in
-    // program seconds, and how often it looks.
-    static constexpr double kCleanStopWait = 60.0;
-    static constexpr double kPoll = 0.25;
+    // program seconds, and how often it looks. A clean stopped for a quit
+    // ends within its count's bound (Run::kQuitCountBound); the wait is for
+    // one held up by a file system that does not answer, which teardown
+    // then leaves behind.
+    // Both binary fractions, so that the polls add up to the wait exactly.
+    static constexpr double kCleanStopWait = 2.0;
+    static constexpr double kPoll = 1.0 / 64;
 
     struct Needs {
         // Whether the two runs run: a prompt pauses the one under way while

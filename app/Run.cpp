@@ -23,13 +23,61 @@ constexpr double kAlertPoll = 1.0;
 
 }  // namespace
 
-Run::Run(Needs needs) : base_(std::move(needs)) { qRegisterMetaType<RunOutcome>(); }
+Run::Run(Needs needs)
+    : base_(std::move(needs)), removalHold_([this](bool waiting) {
+          post([this, waiting] {
+              if (waiting)
+                  emit holdBegan();
+              else
+                  emit holdEnded();
+          });
+      }) {
+    qRegisterMetaType<RunOutcome>();
+}
 
 Run::~Run() = default;
 
 void Run::stop() {
     stopAsked_ = true;
     stopped();
+    // A removal held at its next entry looks at its stop now.
+    removalHold_.wake();
+}
+
+void Run::stopForQuit() {
+    if (!quitting_.load()) {
+        quitAt_ = platform::Clock::monotonicSeconds();
+        quitting_ = true;
+    }
+    stop();
+}
+
+std::optional<double> Run::quitSince() const {
+    if (!quitting_.load()) return std::nullopt;
+    return quitAt_.load();
+}
+
+void Run::pause() {
+    paused_ = true;
+    holdsChanged();
+}
+
+void Run::resume() {
+    paused_ = false;
+    holdsChanged();
+}
+
+void Run::setAskingToStop(bool asking) {
+    const bool was = askingToStop_.exchange(asking);
+    holdsChanged();
+    if (was && !asking) askingEnded();
+}
+
+void Run::holdsChanged() {
+    // Read and set under one lock: the last change decides, whatever thread
+    // made it.
+    std::lock_guard lock(holdMutex_);
+    removalHold_.set(paused_.load() || askingToStop_.load());
 }
 
 bool Run::autoQuitsBrowsers() const {
@@ -59,7 +107,7 @@ void Run::endForTeardown() { worker().tearDown(); }
 
 void Run::sleep(double seconds) {
     const std::atomic<bool>& away = goingAway();
-    while (seconds > 0 && !away.load()) {
+    while (seconds > 0 && !away.load() && !quitting_.load()) {
         const double step = std::min(seconds, kSleepSlice);
         platform::Clock::sleepFor(step);
         seconds -= step;
@@ -67,7 +115,7 @@ void Run::sleep(double seconds) {
 }
 
 void Run::pausePoint() {
-    const auto held = [this] { return paused_.load() || askingToStop_.load(); };
+    const auto held = [this] { return (paused_.load() || askingToStop_.load()) && !stopAsked_.load(); };
     if (!held()) return;
     post([this] { emit holdBegan(); });
     const std::atomic<bool>& away = goingAway();

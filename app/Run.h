@@ -15,11 +15,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "PlistValue.h"
+#include "RemovalHold.h"
 #include "RunSteering.h"
 #include "RunValues.h"
 
@@ -67,24 +69,31 @@ public:
     bool isStopAsked() const { return stopAsked_.load(); }
     bool skipsInternetIssues() const { return skipInternetIssues_.load(); }
     // The run stops at its next point; a pause holds it at its next pause
-    // point until resumed. Neither waits.
+    // point, and its removals at their next entry, until resumed or stopped.
+    // Neither waits.
     void stop() override;
-    void pause() override { paused_ = true; }
-    void resume() override { paused_ = false; }
+    void pause() override;
+    void resume() override;
+    // The program quits (its teardown stops the run so as well). What the
+    // run still counts of what it leaves is cut short kQuitCountBound real
+    // seconds after the first such stop.
+    void stopForQuit() override;
+    static constexpr double kQuitCountBound = 0.2;
     // "Internet Issues" is left out of the run (the browser-quit alert's Cancel).
     void skipInternetIssues() { skipInternetIssues_ = true; }
     // Main thread: a question whether to stop the run is up (or no longer).
     // While it is, the run holds at its next pause point, as a pause holds
-    // it: nothing more is counted and the run does not end under the
-    // question. Apart from a pause, so that the answer to one never lets the
-    // run go on under the other.
-    void setAskingToStop(bool asking) { askingToStop_ = asking; }
+    // it: nothing more is counted or removed and the run does not end under
+    // the question. Apart from a pause, so that the answer to one never lets
+    // the run go on under the other.
+    void setAskingToStop(bool asking);
     // Main thread, before a run: the browser-quit alert the run waits out.
     // Without one the alert is never up.
     void setQuitAlert(const QuitAlertState* alert) { quitAlert_ = alert; }
     // Main thread, as the controller goes: the run under way on the shared
-    // worker (this part's or the other's) stops, every wait of the worker
-    // ends and its thread is joined, without a turn of the main loop.
+    // worker (this part's or the other's) stops as at a quit, every wait of
+    // the worker ends and its thread is joined, without a turn of the main
+    // loop.
     void endForTeardown();
 
     // Quits the browser of a node ("Safari Issues", ...); others are ignored.
@@ -129,6 +138,9 @@ protected:
     bool autoQuitsBrowsers() const;
     // Called by stop() once the flag is set (any thread).
     virtual void stopped() {}
+    // Called on the main thread once a question whether to stop is no
+    // longer up.
+    virtual void askingEnded() {}
 
     // ---- the skeleton, on the worker thread
     // Set while the controller goes: every wait ends at once.
@@ -137,11 +149,19 @@ protected:
     // it, once the controller goes. True when `fn` ran.
     bool onMain(std::function<void()> fn);
     // Sleeps `seconds` of program time in short slices, ending early when
-    // the controller goes.
+    // the controller goes or the program quits.
     void sleep(double seconds);
+    // The program quits: since when (monotonic seconds), once it does.
+    std::optional<double> quitSince() const;
     // Waits while paused or while a question to stop it is up, a hold
-    // (holdBegan, holdEnded) meanwhile.
+    // (holdBegan, holdEnded) meanwhile; a stop ends the wait.
     void pausePoint();
+    // What holds the removals of the run at their next entry while it is
+    // paused or asked whether to stop (a hold meanwhile too); the worker
+    // enters it for the removals it runs (RemovalHold::Scope).
+    engine::RemovalHold& removalHold() { return removalHold_; }
+    // After paused_ or askingToStop_ was set: the hold on the removals follows.
+    void holdsChanged();
     // When a browser runs, the alert; then the wait until it is gone, at
     // least one second, a hold meanwhile when `hold` says so.
     void waitOutQuitBrowsersAlert(bool hold = false);
@@ -153,6 +173,9 @@ protected:
     std::atomic<bool> stopAsked_{false};
     std::atomic<bool> skipInternetIssues_{false};
     std::atomic<bool> askingToStop_{false};
+    // Set by stopForQuit(), with its moment; cleared as a run is reserved.
+    std::atomic<bool> quitting_{false};
+    std::atomic<double> quitAt_{0.0};
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
 private:
@@ -161,6 +184,8 @@ private:
 
     Needs base_;
     const QuitAlertState* quitAlert_ = nullptr;
+    std::mutex holdMutex_;
+    engine::RemovalHold removalHold_;
 };
 
 }  // namespace ostrelle

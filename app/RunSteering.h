@@ -10,6 +10,9 @@ public:
     virtual void stop() = 0;
     virtual void pause() = 0;
     virtual void resume() = 0;
+    // The program quits: a stop, after which the run measures what it leaves
+    // within a bound of this moment and takes no pauses of its own.
+    virtual void stopForQuit() { stop(); }
 
 protected:
     ~RunSteering() = default;

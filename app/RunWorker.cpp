@@ -38,11 +38,12 @@ RunWorker::~RunWorker() {
     joinStopped();
 }
 
-void RunWorker::start(std::function<void()> work, std::function<void()> stop) {
+void RunWorker::start(std::function<void()> work, std::function<void()> stop, std::function<void()> stuck) {
     join();
     tearingDown_ = false;
     running_ = true;
     stop_ = std::move(stop);
+    stuck_ = std::move(stuck);
     threadEnded_ = false;
     thread_ = std::thread([this, work = std::move(work)] {
         work();
@@ -72,6 +73,7 @@ void RunWorker::joinStopped() {
         if (!threadEnded_) {
             platform::NSLogf("The worker thread did not end within %g seconds of being stopped; ending without it",
                              seconds);
+            if (stuck_) stuck_();
             lastResort();
         }
     }

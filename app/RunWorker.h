@@ -33,8 +33,10 @@ public:
 
     // Main thread: marks the run under way and hands `work` to the thread,
     // once the last run's thread has ended. `stop` asks that run to stop
-    // (teardown calls it).
-    void start(std::function<void()> work, std::function<void()> stop = {});
+    // (teardown calls it); `stuck` tells what the run leaves not done when
+    // its thread does not end within the program's limit (main thread,
+    // before the last resort).
+    void start(std::function<void()> work, std::function<void()> stop = {}, std::function<void()> stuck = {});
     // Waits for the thread of the last run (main thread, once that run has
     // finished or was torn down).
     void join();
@@ -43,6 +45,9 @@ public:
     bool running() const { return running_.load(); }
     // The flag itself, for whoever looks at it on a timer.
     const std::atomic<bool>& runningFlag() const { return running_; }
+    // The thread of the last run has returned: what it posted is queued
+    // (any thread).
+    bool threadEnded() const { return threadEnded_.load(); }
 
     // The controller is going: every wait of the worker ends at once.
     const std::atomic<bool>& tearingDown() const { return tearingDown_; }
@@ -68,6 +73,7 @@ private:
     std::atomic<bool> tearingDown_{false};
     ProgressWatch progress_;
     std::function<void()> stop_;
+    std::function<void()> stuck_;
     std::thread thread_;
 };
 

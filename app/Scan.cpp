@@ -82,6 +82,13 @@ engine::CountResult Scan::countSystemDetailsToClear(const PlistValue& root) {
             if (!alive.expired()) emit ringChanged(double(fraction));
         };
     }
+    hooks.counted = needs_.counted;
+    // A question whether to stop holds the count at its next entry, and a
+    // Yes ends it there.
+    hooks.abort = [this] {
+        pausePoint();
+        return stopAsked_.load();
+    };
     engine::JunkFiles junk(stopAsked_, std::move(hooks));
     const engine::CountResult result = junk.countSystemDetailsToClear(root);
     // The count's last path is shown before anything the scan posts after it.
@@ -89,8 +96,19 @@ engine::CountResult Scan::countSystemDetailsToClear(const PlistValue& root) {
     return result;
 }
 
+engine::AppJunk::Hooks Scan::countHooks() {
+    engine::AppJunk::Hooks hooks = appJunkHooks();
+    // The pause after each entry: a question whether to stop holds the
+    // count there first.
+    hooks.sleep = [this](double seconds) {
+        pausePoint();
+        platform::Clock::sleepFor(seconds);
+    };
+    return hooks;
+}
+
 engine::CountResult Scan::scanRecents() {
-    engine::AppJunk junk(stopAsked_, appJunkHooks());
+    engine::AppJunk junk(stopAsked_, countHooks());
     const engine::CountResult found = junk.scanRecents();
     std::lock_guard lock(reachMutex_);
     reach_.applications = junk.countedApplications();
@@ -101,7 +119,7 @@ ScanReach Scan::scanReach() const {
     std::lock_guard lock(reachMutex_);
     return reach_;
 }
-engine::CountResult Scan::scanBinary() { return engine::AppJunk(stopAsked_, appJunkHooks()).scanBinary(); }
+engine::CountResult Scan::scanBinary() { return engine::AppJunk(stopAsked_, countHooks()).scanBinary(); }
 
 // ---- the run
 
@@ -130,10 +148,12 @@ void Scan::scan(const void* sender) {
     sizeFound_ = 0;
     paused_ = false;
     askingToStop_ = false;
+    quitting_ = false;
+    holdsChanged();
 
     emit begun();
     refillTree();
-    worker().start([this] { run(); }, [this] { stop(); });
+    worker().start([this] { run(); }, [this] { stopForQuit(); });
 }
 
 void Scan::refillTree() {
@@ -247,15 +267,15 @@ bool Scan::reachMark(int index) {
 void Scan::countJunkOrTrash(const RunState& state, int index, double pause) {
     if (!reachMark(index)) return;
     const engine::CountResult pair = countSystemDetailsToClear(state.rootAt(index));
+    sleep(pause);
     // A count the stop cut short before it found anything says nothing about
     // the folder: the category is left not done, so the end shows it skipped
     // rather than clean.
-    const bool stopped = stopAsked_.load();
+    const bool stopped = countEnded();
     const bool cutShort = pair.first == 0 && stopped;
     // A stop that came while it counted may have ended the count early: a
     // clean counts the folder again before it empties it.
     onTree([index, pair, stopped](ResultTree& tree) { tree.setScanFigures(index, pair, stopped); });
-    sleep(pause);
     addToTotals(pair);
     post([this, index] { emit categoryCounted(index); });
     if (cutShort) return;
@@ -326,15 +346,16 @@ bool Scan::countBrowserLeaf(const RunState& state, std::size_t n, std::size_t l,
 // that leaves it not done and shows no row here: the end shows it skipped.
 void Scan::endInternetIssues(const LeavesCounted& counted) {
     const int index = engine::kInternetIssuesRoot;
-    if (counted.stopped && counted.found) onTree([index](ResultTree& tree) { tree.setScanCutShort(index); });
-    if (!counted.stopped || counted.found) scanDone(index);
     sleep(1.0);
+    const bool stopped = countEnded() || counted.stopped;
+    if (stopped && counted.found) onTree([index](ResultTree& tree) { tree.setScanCutShort(index); });
+    if (!stopped || counted.found) scanDone(index);
     post([this, index] { emit categoryCounted(index); });
     if (counted.found) {
         showResult(index, counted.rootCount);
-    } else if (!counted.stopped && counted.notRead) {
+    } else if (!stopped && counted.notRead) {
         post([this, index] { showRow(index, kImageInfo, QStringLiteral("Not All Read")); });
-    } else if (!counted.stopped) {
+    } else if (!stopped) {
         showResult(index, 0);
     }
 }
@@ -343,11 +364,14 @@ void Scan::countApplicationJunk() {
     const int index = engine::kApplicationJunkRoot;
     if (!reachMark(index)) return;
     const engine::CountResult pair = scanRecents();
-    addToTotals(pair);
     sleep(1.0);
+    const bool stopped = countEnded();
+    addToTotals(pair);
     post([this, index] { emit categoryCounted(index); });
+    // Cut short before it found anything: left not done, shown skipped.
+    if (stopped && pair.first == 0) return;
     showResult(index, pair.first);
-    onTree([index, pair](ResultTree& tree) { tree.setScanFigures(index, pair, false); });
+    onTree([index, pair, stopped](ResultTree& tree) { tree.setScanFigures(index, pair, stopped); });
     sleep(1.0);
     scanDone(index);
 }
@@ -356,10 +380,12 @@ void Scan::countBinaryCutter() {
     const int index = engine::kBinaryCutterRoot;
     if (!reachMark(index)) return;
     const engine::CountResult pair = scanBinary();
+    const bool stopped = countEnded();
     addToTotals(pair);
     // The icon's frames stop before the result is shown: a frame drawn after
     // it would cover the result image for good.
     post([this] { emit binaryCutterCounted(); });
+    if (stopped && pair.first == 0) return;
     showResult(index, pair.first);
     untilDisplayed([this](std::function<void()> reached) {
         if (marks_)
@@ -367,7 +393,7 @@ void Scan::countBinaryCutter() {
         else
             reached();
     });
-    onTree([index, pair](ResultTree& tree) { tree.setScanFigures(index, pair, false); });
+    onTree([index, pair, stopped](ResultTree& tree) { tree.setScanFigures(index, pair, stopped); });
     sleep(0.5);
     scanDone(index);
 }
@@ -381,6 +407,14 @@ void Scan::endRun(const RunState& state) {
 }
 
 // ---- what the steps share
+
+// Nothing of a category's count shows before this point: a question whether
+// to stop holds the scan here, so that what a stop interrupts is never shown
+// as a whole count.
+bool Scan::countEnded() {
+    pausePoint();
+    return stopAsked_.load();
+}
 
 // Nothing waits for a climb that no longer leads to a count: a skip
 // answered while the display climbs ends the wait.
@@ -422,6 +456,17 @@ void Scan::refreshIssueField() {
     post([this, issues] { emit issuesFoundChanged(issues); });
 }
 
+void Scan::askingEnded() {
+    if (!heldEnd_) return;
+    // On a later turn: the answer's own handling is over first.
+    post([this] {
+        if (!heldEnd_ || askingToStop_.load()) return;
+        const std::uint64_t issues = *heldEnd_;
+        heldEnd_.reset();
+        finishRun(stopAsked_.load(), issues);
+    });
+}
+
 void Scan::onTree(std::function<void(ResultTree&)> change) {
     post([this, change = std::move(change)] { change(tree_); });
 }
@@ -431,6 +476,13 @@ void Scan::scanDone(int index) {
 }
 
 void Scan::finishRun(bool stopped, std::uint64_t issues) {
+    // The scan never ends under the question: it would take the question
+    // with it, unanswered. Its end waits for the answer, and a Yes ends it
+    // stopped.
+    if (askingToStop_.load() && !stopped) {
+        heldEnd_ = issues;
+        return;
+    }
     if (stopped) {
         // Never counted: what a clean of it removes is counted then.
         for (int index : tree_.flagUncountedCutShort()) showRow(index, kImageInfo, QStringLiteral("Skipped"));

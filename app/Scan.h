@@ -10,10 +10,13 @@
 // it waits only for the answers it needs (that copy, whether the browser quit
 // alert is still up, the percentage display reaching a category's mark), and
 // gives each up once the controller goes (the run then ends stopped); a stop
-// ends the wait for a mark, and what was not begun is never counted. It holds
-// at its pause points while paused or asked whether to stop. Its
-// last post ends the run on the main thread, which emits `ended` with the
-// outcome: what the page, the popups and the clean make of it is theirs.
+// ends the wait for a mark, and what was not begun is never counted. While
+// paused or asked whether to stop it holds at its pause points, inside a
+// count at its next entry, and after each count before anything of it shows:
+// what a stop interrupts is never shown whole. Its last post ends the run on
+// the main thread, which emits `ended` with the outcome (under a question,
+// once it is answered): what the page, the popups and the clean make of it
+// is theirs.
 #include <QString>
 
 #include <atomic>
@@ -25,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "AppJunk.h"
 #include "BrowserLeaves.h"
 #include "PlistValue.h"
 #include "CategoryMarks.h"
@@ -52,6 +56,9 @@ public:
         // The program's schedule as it is when a scan is asked for: a scan
         // it asks for is the schedule's run.
         const std::unique_ptr<Schedule>* schedule = nullptr;
+        // Told of each entry the count of Junk Files or Trash Files counts,
+        // by its full path, on the worker thread.
+        std::function<void(const std::string& path)> counted;
     };
 
     Scan(Run::Needs run, Needs needs);
@@ -134,8 +141,10 @@ private:
     // Empties the tree and fills it with this run's categories, marked as
     // the settings say (main thread).
     void refillTree();
-    // The main thread's part of the run's end.
+    // The main thread's part of the run's end. Under a question whether to
+    // stop, the end waits for the answer (askingEnded).
     void finishRun(bool stopped, std::uint64_t issues);
+    void askingEnded() override;
 
     // ---- the run's steps, on the worker thread, in the order run() takes them
     // What the steps of one run share.
@@ -161,6 +170,13 @@ private:
     void endRun(const RunState& state);
 
     // ---- what the steps share (worker thread)
+    // After a category's count, before anything of it shows: the pause
+    // point; true when a stop came during the count or there (what it found
+    // is then a count cut short).
+    bool countEnded();
+    // The application-junk work's hooks for a count: each entry's pause
+    // holds while the scan is paused or asked whether to stop.
+    engine::AppJunk::Hooks countHooks();
     // A category start or the binary stop, performed on the main thread;
     // returns once the percentage display has reached its mark, or at once
     // when the run is stopped meanwhile.
@@ -187,6 +203,8 @@ private:
     std::atomic<std::uint64_t> sizeFound_{0};
     std::atomic<double> duration_{0.0};
     std::vector<const void*> requests_;
+    // The issues of a run whose end came under a question (main thread).
+    std::optional<std::uint64_t> heldEnd_;
     // Kept by the worker as it counts, read by the clean.
     mutable std::mutex reachMutex_;
     ScanReach reach_;

@@ -25,6 +25,7 @@
 #include "NotificationCenter.h"
 #include "Paths.h"
 #include "Process.h"
+#include "RemovalHold.h"
 #include "SizeOnDisk.h"
 
 namespace engine {
@@ -370,7 +371,7 @@ void AppJunk::leaveInPlace(const std::string& path, const std::string& why) cons
 void AppJunk::removeEntry(int folderFd, const std::string& name, const std::string& path,
                           const WalkMount& mount) const {
     // Once the clean is stopped nothing more goes; what stays is measured.
-    if (abortScan_.load()) return;
+    if (RemovalHold::stopAt(&abortScan_)) return;
     int error = 0;
     if (removeTree(folderFd, name, mount, &abortScan_, &error)) return;
     // Stopped inside it: what the walk had not reached stays.

@@ -13,6 +13,7 @@
 #include "AttributeKeeping.h"
 #include "ErrorText.h"
 #include "Log.h"
+#include "RemovalHold.h"
 
 namespace engine {
 
@@ -506,7 +507,7 @@ bool AttributeEraseBatch::run() {
     for (const File& f : files) fds.push_back(f.fd.get());
     std::vector<AttributeEraseOutcome> outcomes = eraseAttributesTogether(fds, method_, buffers_, writer_, abort_);
     for (size_t i = 0; i < files.size(); ++i) {
-        if (abort_.load()) return false;
+        if (RemovalHold::stopAt(&abort_)) return false;
         files[i].rest(files[i].fd.get(), outcomes[i]);
         files[i].fd = Fd();  // each file is closed once it is done with
     }

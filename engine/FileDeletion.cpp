@@ -21,6 +21,7 @@
 #include "FileAccess.h"
 #include "Log.h"
 #include "NoFollowWalk.h"
+#include "RemovalHold.h"
 
 namespace engine {
 
@@ -156,7 +157,7 @@ void FileDeleter::deleteFiles(const std::vector<std::string>& paths) {
 void FileDeleter::simpleDeleteFiles(const std::vector<std::string>& paths) {
     if (abortCleaning_.load()) return;
     for (const std::string& given : paths) {
-        if (abortCleaning_.load()) break;
+        if (RemovalHold::stopAt(&abortCleaning_)) break;
         const auto path = acceptPath(given);
         if (!path) continue;
         if (isDeletablePath(*path)) {
@@ -236,7 +237,7 @@ struct FileDeleter::Folder {
 void FileDeleter::eraseFiles(const std::vector<std::string>& paths) {
     AttributeEraseBatch batch(buffers_, *writer_, abortCleaning_);
     for (const std::string& given : paths) {
-        if (abortCleaning_.load()) return;
+        if (RemovalHold::stopAt(&abortCleaning_)) return;
         if (const auto path = acceptPath(given)) eraseOne(*path, batch);
     }
     batch.run();
@@ -371,7 +372,7 @@ void FileDeleter::eraseEntry(const Folder& folder, const std::string& name, cons
         const Folder inner{sub->get(), folder.fd, name, path, sub, 1};
         const std::uint64_t leftBefore = leftUnerased_.load();
         for (const std::string& entry : sortedEntries(sub->get())) {
-            if (abortCleaning_.load()) return;
+            if (RemovalHold::stopAt(&abortCleaning_)) return;
             eraseEntry(inner, entry, path + "/" + entry, mount, batch);
         }
         if (!settle(batch)) return;

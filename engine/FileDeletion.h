@@ -4,7 +4,9 @@
 // Deletion Option" says, with the privileged helper tool taking every path the
 // user may not remove or overwrite.
 //
-// Every routine runs on the calling worker thread and blocks it. Nothing here
+// Every routine runs on the calling worker thread and blocks it; a hold on
+// that thread's removals (RemovalHold.h) holds each at its next item, also
+// inside a folder and between the files of an erase batch. Nothing here
 // ever follows a symbolic link: every path is reached through the descriptor
 // walk of NoFollowWalk.h, a link is removed as a link, files are opened with
 // O_NOFOLLOW and checked to be the regular file the walk saw, and no walk

@@ -20,8 +20,9 @@ namespace {
 
 constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-// Reads the names of the folder open at `fd` (which stays open), sorted.
-std::optional<std::vector<std::string>> readNames(int fd) {
+// Reads the names of the folder open at `fd` (which stays open), sorted;
+// `stop` (may be empty) ends the listing early, with what it had read.
+std::optional<std::vector<std::string>> readNames(int fd, const std::function<bool()>& stop = {}) {
     const int listFd = ::dup(fd);
     if (listFd < 0) return std::nullopt;
     DIR* dir = ::fdopendir(listFd);
@@ -30,13 +31,19 @@ std::optional<std::vector<std::string>> readNames(int fd) {
         return std::nullopt;
     }
     std::vector<std::string> names;
+    bool stopped = false;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
         names.push_back(name);
+        if (stop && names.size() % kNamesBetweenStopLooks == 0 && stop()) {
+            stopped = true;
+            break;
+        }
     }
     ::closedir(dir);
-    std::sort(names.begin(), names.end());
+    // A listing cut short is never walked: its order does not matter.
+    if (!stopped) std::sort(names.begin(), names.end());
     return names;
 }
 
@@ -90,9 +97,11 @@ struct DirectoryWalk::Frame {
     }
 };
 
-DirectoryWalk::DirectoryWalk(const std::filesystem::path& folder) : DirectoryWalk(AT_FDCWD, folder) {}
+DirectoryWalk::DirectoryWalk(const std::filesystem::path& folder, std::function<bool()> stop)
+    : DirectoryWalk(AT_FDCWD, folder, std::move(stop)) {}
 
-DirectoryWalk::DirectoryWalk(int atFd, const std::filesystem::path& folder) {
+DirectoryWalk::DirectoryWalk(int atFd, const std::filesystem::path& folder, std::function<bool()> stop)
+    : stop_(std::move(stop)) {
     const int fd = ::openat(atFd, folder.c_str(), kFolderOpenFlags);
     if (fd >= 0) push(fd, "");
 }
@@ -100,7 +109,7 @@ DirectoryWalk::DirectoryWalk(int atFd, const std::filesystem::path& folder) {
 DirectoryWalk::~DirectoryWalk() = default;
 
 void DirectoryWalk::push(int folderFd, std::string relativePrefix) {
-    auto names = readNames(folderFd);
+    auto names = readNames(folderFd, stop_);
     if (!names) {
         ::close(folderFd);
         return;  // an unreadable folder is an entry with nothing inside
@@ -110,6 +119,12 @@ void DirectoryWalk::push(int folderFd, std::string relativePrefix) {
     frame->prefix = std::move(relativePrefix);
     frame->names = std::move(*names);
     stack_.push_back(std::move(frame));
+}
+
+std::uint64_t DirectoryWalk::listedNotWalked() const {
+    std::uint64_t listed = 0;
+    for (const std::unique_ptr<Frame>& frame : stack_) listed += frame->names.size() - frame->index;
+    return listed;
 }
 
 std::optional<DirectoryWalk::Entry> DirectoryWalk::next() {
@@ -142,6 +157,10 @@ JunkFiles::JunkFiles(const std::atomic<bool>& abortScan, Hooks hooks)
     : abortScan_(abortScan), hooks_(std::make_shared<const Hooks>(std::move(hooks))) {}
 
 bool JunkFiles::aborted() const { return abortScan_.load() || (hooks_->abort && hooks_->abort()); }
+
+void JunkFiles::notReached(std::uint64_t entries) const {
+    if (hooks_->notReached) hooks_->notReached(entries);
+}
 
 void JunkFiles::post(std::function<void()> update) const {
     if (hooks_->postToMainQueue)
@@ -194,9 +213,13 @@ CountResult JunkFiles::countJunkFiles() {
     struct stat st;
     if (::fstatat(at, folder.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {0, 0};
 
-    DirectoryWalk walk(at, folder);
+    DirectoryWalk walk(at, folder, [this] { return aborted(); });
     std::optional<DirectoryWalk::Entry> entry = walk.next();
-    if (!entry || aborted()) return {0, 0};
+    if (entry && aborted()) {
+        notReached(1 + walk.listedNotWalked());
+        return {0, 0};
+    }
+    if (!entry) return {0, 0};
     CountResult result{0, 0};
     double owed = 0;
     while (entry) {
@@ -211,7 +234,10 @@ CountResult JunkFiles::countJunkFiles() {
         result.first += 1;
         result.second += entry->size;
         entry = walk.next();
-        if (entry && aborted()) break;
+        if (entry && aborted()) {
+            notReached(1 + walk.listedNotWalked());
+            break;
+        }
     }
     settle(owed);
     return result;
@@ -237,12 +263,15 @@ CountResult JunkFiles::countTrashFiles() {
         if (hooks->setProgressAnimated) hooks->setProgressAnimated(*progress);
     });
 
-    DirectoryWalk walk(trash);
+    DirectoryWalk walk(trash, [this] { return aborted(); });
     std::uint64_t walked = 0;
     std::uint64_t bytes = 0;
     double owed = 0;
     while (auto entry = walk.next()) {
-        if (aborted()) break;
+        if (aborted()) {
+            notReached(1 + walk.listedNotWalked());
+            break;
+        }
         const auto show = [](const Hooks& hooks, float& value, const std::string& path) {
             if (hooks.setProgressText) hooks.setProgressText(path);
             if (value <= kTrashProgressLimit) {

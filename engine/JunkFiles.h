@@ -41,20 +41,27 @@ public:
         std::uint64_t size = 0;    // lstat size; 0 when it cannot be read
     };
 
-    explicit DirectoryWalk(const std::filesystem::path& folder);
+    // `stop` (may be empty), asked every few thousand names of a folder's
+    // listing, ends that listing early: a folder of a million names takes a
+    // good part of a second to list.
+    explicit DirectoryWalk(const std::filesystem::path& folder, std::function<bool()> stop = {});
     // The folder `folder` opened relative to the open folder `atFd` (a
     // relative path is never resolved again from the root).
-    DirectoryWalk(int atFd, const std::filesystem::path& folder);
+    DirectoryWalk(int atFd, const std::filesystem::path& folder, std::function<bool()> stop = {});
     ~DirectoryWalk();
     DirectoryWalk(const DirectoryWalk&) = delete;
     DirectoryWalk& operator=(const DirectoryWalk&) = delete;
 
     // The next entry, or nothing when the walk is done.
     std::optional<Entry> next();
+    // The entries listed and not yet given by next(): each is there, in a
+    // folder the walk was in when it ended.
+    std::uint64_t listedNotWalked() const;
 
 private:
     struct Frame;
     void push(int folderFd, std::string relativePrefix);
+    std::function<bool()> stop_;
     std::vector<std::unique_ptr<Frame>> stack_;
 };
 
@@ -94,9 +101,13 @@ public:
         // Told of each entry a count counts, by its full path, in the order
         // it counts them (the measure after a clean lists what stayed).
         std::function<void(const std::string& path)> counted;
-        // Asked with the abort flag, once per counted entry: true ends the
-        // count as the flag does (a caller whose stop is more than one flag).
+        // Asked with the abort flag, once per counted entry (and every few
+        // thousand names of a long listing): true ends the count as the flag
+        // does (a caller whose stop is more than one flag).
         std::function<bool()> abort;
+        // Told, as a count ends early, how many entries it had listed and
+        // not reached: each is there, uncounted.
+        std::function<void(std::uint64_t)> notReached;
         // The Library the run resolved, held open (not owned): the log folder
         // is counted through it, never by its path again, which a ~/Library
         // swapped for a link meanwhile would lead to another Library's logs.
@@ -144,6 +155,8 @@ private:
     void leaveInPlace(const std::filesystem::path& path, const std::string& why) const;
     // The abort flag or hook asks the count to end.
     bool aborted() const;
+    // A count ended early with `entries` listed and not reached.
+    void notReached(std::uint64_t entries) const;
 
     const std::atomic<bool>& abortScan_;
     // Shared with the posted updates, which may outlive this object.

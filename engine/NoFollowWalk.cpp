@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "RemovalHold.h"
+
 namespace engine {
 
 Fd& Fd::operator=(Fd&& other) noexcept {
@@ -87,7 +89,9 @@ struct ListedEntry {
     unsigned char type = DT_UNKNOWN;
 };
 
-std::vector<ListedEntry> sortedListing(int folderFd, int* error) {
+// `abort` (may be null) ends the listing early, with what it had read: a
+// folder of a million names takes a good part of a second to list.
+std::vector<ListedEntry> sortedListing(int folderFd, int* error, const std::atomic<bool>* abort = nullptr) {
     std::vector<ListedEntry> entries;
     auto fail = [error](int e) {
         if (error && *error == 0) *error = e;
@@ -108,9 +112,12 @@ std::vector<ListedEntry> sortedListing(int folderFd, int* error) {
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
             entries.push_back({entry->d_name, entry->d_type});
         errno = 0;
+        if (abort && entries.size() % kNamesBetweenStopLooks == 0 && abort->load()) break;
     }
     if (errno != 0) fail(errno);
     ::closedir(dir);
+    // A listing cut short is never walked: its order does not matter.
+    if (abort && abort->load()) return entries;
     std::sort(entries.begin(), entries.end(),
               [](const ListedEntry& a, const ListedEntry& b) { return a.name < b.name; });
     return entries;
@@ -138,7 +145,8 @@ void note(int* firstError, int error) {
     if (firstError && *firstError == 0) *firstError = error;
 }
 
-bool aborted(const std::atomic<bool>* abort) { return abort && abort->load(); }
+// Before each entry: a hold on the thread's removals waits here first.
+bool aborted(const std::atomic<bool>* abort) { return RemovalHold::stopAt(abort); }
 
 std::function<void()>& removalStepHook() {
     static std::function<void()> hook;
@@ -193,7 +201,7 @@ bool removeTree(int parentFd, const std::string& name, const WalkMount& mount, c
             return false;
         }
         bool all = true;
-        for (const ListedEntry& entry : sortedListing(folder.get(), firstError)) {
+        for (const ListedEntry& entry : sortedListing(folder.get(), firstError, abort)) {
             if (aborted(abort)) return false;
             all = (entry.type == DT_DIR || entry.type == DT_UNKNOWN
                        ? removeTree(folder.get(), entry.name, mount, abort, firstError)

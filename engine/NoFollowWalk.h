@@ -6,6 +6,7 @@
 // followed, and a path longer than one system call takes (PATH_MAX) is still
 // reached. Inside a folder everything is relative to the folder's descriptor.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -51,6 +52,10 @@ ParentFolders openParentFolders(const std::string& path);
 // single component).
 ParentFolders openParentFolders(int startFd, std::vector<std::string> parts);
 
+// How many names a listing reads between two looks at its stop, where it
+// has one: a folder of a million names takes a good part of a second to list.
+inline constexpr std::size_t kNamesBetweenStopLooks = 4096;
+
 // Names in an open folder, "." and ".." left out, sorted so that work and
 // logs never depend on the file system's order. `error` gets the first
 // failure (errno), when there is one.
@@ -82,7 +87,8 @@ bool entryOnMount(int folderFd, const std::string& name, const WalkMount& mount)
 // Removes the entry `name` of `parentFd`: a file or link as itself, a folder
 // with everything in it. Nothing on another mount than `mount` (another file
 // system, or a bind mount of the same one) is entered or removed. `abort` (may
-// be null) is looked at before every entry; an aborted removal leaves what it
+// be null) is looked at before every entry, where a hold on the thread's
+// removals waits first (RemovalHold.h); an aborted removal leaves what it
 // has not reached. Answers true when the entry is gone; `firstError` (when not
 // null and still 0) gets the first failure's errno, EXDEV for a mount left
 // alone.

@@ -6,7 +6,11 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -26,6 +30,50 @@ std::atomic<bool> g_inRun{false};        // inside runApplication
 std::atomic<bool> g_loopRunning{false};  // exec() has started turning
 std::atomic<bool> g_quitRequested{false};
 std::atomic<unsigned> g_generation{0};   // tells a stale queued quit from a current one
+
+// The quit deadline: its length and last resort, and whether its watch is
+// armed (by the first quit of a run) and over (the run returned). Never
+// freed: a watch may still wait while the process ends.
+struct QuitDeadline {
+    std::mutex mutex;
+    std::condition_variable over;
+    double seconds = 0;  // 0: none
+    std::function<void()> lastResort;
+    bool armed = false;
+    bool ended = false;
+};
+
+QuitDeadline& quitDeadline() {
+    static QuitDeadline* deadline = new QuitDeadline;
+    return *deadline;
+}
+
+// The first quit of a run starts the watch.
+void armQuitDeadline() {
+    QuitDeadline& d = quitDeadline();
+    std::unique_lock lock(d.mutex);
+    if (d.seconds <= 0 || !d.lastResort || d.armed) return;
+    d.armed = true;
+    d.ended = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(d.seconds);
+    std::thread([&d, until, lastResort = d.lastResort] {
+        std::unique_lock lock(d.mutex);
+        if (d.over.wait_until(lock, until, [&d] { return d.ended; })) return;
+        lock.unlock();
+        lastResort();
+    }).detach();
+}
+
+// The run returned: a watch still waiting lets go.
+void endQuitDeadline() {
+    QuitDeadline& d = quitDeadline();
+    {
+        std::lock_guard lock(d.mutex);
+        d.ended = true;
+        d.armed = false;
+    }
+    d.over.notify_all();
+}
 
 // Self-pipe: the signal handler only writes one byte; the main loop reads it.
 int g_signalPipe[2] = {-1, -1};
@@ -106,9 +154,17 @@ void noteLifecycleStep(const std::string& step) {
     ::close(fd);
 }
 
+void setQuitDeadline(double seconds, std::function<void()> lastResort) {
+    QuitDeadline& d = quitDeadline();
+    std::lock_guard lock(d.mutex);
+    d.seconds = seconds;
+    d.lastResort = std::move(lastResort);
+}
+
 void terminateApplication() {
     if (!g_inRun) return;
     g_quitRequested = true;
+    armQuitDeadline();
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return;
     // Queued, so a request made before the loop turns (say, in
@@ -179,6 +235,7 @@ int runApplicationIn(const ApplicationShell& shell, const std::string& programNa
     ++g_generation;
     g_inRun = false;
     g_quitRequested = false;
+    endQuitDeadline();
     return 0;
 }
 

@@ -50,6 +50,14 @@ int runWindowlessApplication(const std::string& programName,
 // Asks the running application to quit (applicationWillTerminate then runs).
 void terminateApplication();
 
+// For a whole program, once, before it runs: once a quit is asked
+// (terminateApplication, a quit signal included), the program has `seconds`
+// (monotonic) to end; if it has not returned from its run by then (a thread
+// or a system call waiting on a file system that does not answer),
+// `lastResort` runs on a thread of its own and must end the process (tests
+// pass one that returns). No deadline is set by default.
+void setQuitDeadline(double seconds, std::function<void()> lastResort);
+
 // For tests of whole programs: when $OSTRELLE_LIFECYCLE_LOG names a file, each
 // launch step appends its name there ("init", "awakeFromNib", ...,
 // "mainLoop", "applicationWillTerminate").

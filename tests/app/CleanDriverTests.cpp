@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -24,6 +25,9 @@
 #include "FakeProcesses.h"
 #include "FileAccess.h"
 #include "QuitBrowsersAlert.h"
+#include "QuitFlow.h"
+#include "QuitPrompt.h"
+#include "Popups.h"
 #include "HoverButton.h"
 #include "MainWindow.h"
 #include "Alerts.h"
@@ -679,15 +683,16 @@ TEST_F(CleanDriverTest, AbortBeforeTheFirstCategorySkipsEverything) {
 TEST_F(CleanDriverTest, AbortDuringACategoryStopsBeforeTheNextOne) {
     markSafari();
     window().show();
+    // Held at the first browser leaf, then stopped there. The pause comes as
+    // the category's row is shown, before the worker's next question to the
+    // main thread: a pause during Junk Files would hold its removal there.
+    const auto pauseAtInternetIssues = QObject::connect(
+        &controller_.cleanPart(), &ostrelle::Run::rowChanged, [&](int row, const QString&, const QString& text) {
+            if (row == engine::kInternetIssuesRoot && text == "Cleaning") controller_.cleanPart().pause();
+        });
     controller_.cleanPart().clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
-    ASSERT_TRUE(pumpUntil([&] {
-        for (const auto& request : controller_.cleanPart().progressRequests())
-            if (request.first == "Cleaning Junk Files") return true;
-        return false;
-    }));
-    // Held at the first browser leaf, then stopped there.
-    controller_.cleanPart().pause();
     ASSERT_TRUE(pumpUntil([&] { return testenv::child<QLabel>(window(), "textFieldCountInternetIssues")->text() == "Cleaning"; }));
+    QObject::disconnect(pauseAtInternetIssues);
     controller_.cleanPart().stop();
     controller_.cleanPart().resume();
     ASSERT_TRUE(cleanEnded());
@@ -744,6 +749,95 @@ TEST_F(CleanDriverTest, AStopInsideOneLargeTrashFolderLeavesTheRestCountedWithWh
     ASSERT_EQ(trashHeading->childCount(), onDisk);
     for (int n = 0; n < trashHeading->childCount(); ++n)
         EXPECT_EQ(trashHeading->child(n)->text(1), "the clean was stopped") << n;
+}
+
+// The clean's two questions, asked inside one large folder of the Trash: the
+// "Cancel" link's whether to skip the clean, and the window's whether to skip
+// it and exit. While either stands the removal holds at its next entry, the
+// entries not reached all still there; No lets it go on to an empty Trash,
+// Yes stops it there, what stayed counted and listed as stopped.
+TEST_F(CleanDriverTest, AQuestionHoldsTheRemovalAtItsNextEntryAndYesStopsItThere) {
+    constexpr int kFiles = 300;
+    constexpr int kAskAt = 10;
+    struct Case {
+        const char* what;
+        bool quit;
+        bool yes;
+    };
+    const Case cases[] = {
+        {"skip question, No", false, false},
+        {"skip question, Yes", false, true},
+        {"quit question, No", true, false},
+        {"quit question, Yes", true, true},
+    };
+    fs::remove_all(logs() / "sub");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"x", "y"}) testenv::writeFile(trash() / name, "t");
+        for (int n = 0; n < kFiles; ++n) testenv::writeFile(trash() / "big" / ("f" + std::to_string(1000 + n)), "b");
+        testenv::writeFile(logs() / "a.log", "a");
+        set(tree()[0], 1, 1, 1);
+        set(tree()[2], 3 + kFiles, 2 + kFiles, 1);
+        ostrelle::RunProbe::setIssuesFound(controller_.scanPart(), 4 + kFiles);
+        // The quit prompt waits for the test's answer.
+        platform::AlertResponder::scriptButton(ostrelle::kWindowClosePromptCleanRunningTitle,
+                                               platform::AlertFirstButtonReturn + 9);
+        // The question comes as the walk has removed its kAskAt-th entry, as
+        // a click handled on the main thread.
+        std::atomic<int> steps{0};
+        engine::setRemovalStepHook([&] {
+            if (++steps != kAskAt) return;
+            platform::performOnMainThread(
+                [&] {
+                    if (c.quit)
+                        controller_.quitFlow().terminateApp();
+                    else
+                        controller_.popups().showSkipPromptForClean();
+                },
+                true);
+        });
+        QSignalSpy held(&controller_.cleanPart(), &ostrelle::Run::holdBegan);
+        window().show();
+        controller_.cleanPart().clean(testenv::child<controls::HoverButton>(window(), "buttonHoverMain"));
+        ASSERT_TRUE(pumpUntil([&] { return !held.isEmpty(); }));
+        const auto onDisk = [] {
+            return std::distance(fs::recursive_directory_iterator(trash()), fs::recursive_directory_iterator());
+        };
+        EXPECT_EQ(onDisk(), 3 + kFiles - kAskAt) << "the removal went on under the question";
+        testenv::pumpFor(0.05);
+        EXPECT_EQ(onDisk(), 3 + kFiles - kAskAt) << "the removal went on under the question";
+        EXPECT_EQ(steps.load(), kAskAt);
+
+        if (c.quit && c.yes)
+            controller_.quitFlow().buttonWindowCloseExitCleanRunningClicked();
+        else if (c.quit)
+            controller_.quitFlow().buttonWindowCloseNoCleanRunningClicked();
+        else if (c.yes)
+            controller_.popups().buttonSkipPromptForCleanYesClicked();
+        else
+            controller_.popups().buttonSkipPromptForCleanNoClicked();
+        const bool ended = cleanEnded();
+        engine::setRemovalStepHook(nullptr);
+        ASSERT_TRUE(ended);
+
+        if (!c.yes) {
+            EXPECT_TRUE(isEmpty(trash()));
+            EXPECT_EQ(cleanNumber(tree()[2], key::kCount), 0u);
+            EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountTrashFiles")->text(), "Cleaned");
+            continue;
+        }
+        EXPECT_EQ(steps.load(), kAskAt) << "no entry after the stop";
+        EXPECT_EQ(onDisk(), 3 + kFiles - kAskAt);
+        EXPECT_EQ(cleanNumber(tree()[2], key::kCount), std::uint64_t(onDisk()));
+        EXPECT_EQ(testenv::child<QLabel>(window(), "textFieldCountTrashFiles")->text(), QString::number(onDisk()));
+        const QTreeWidget* list = testenv::child<QTreeWidget>(window(), "outlineLeftInPlace");
+        ASSERT_EQ(list->topLevelItemCount(), 1);
+        const QTreeWidgetItem* trashHeading = list->topLevelItem(0);
+        ASSERT_EQ(trashHeading->childCount(), onDisk());
+        for (int n = 0; n < trashHeading->childCount(); ++n)
+            EXPECT_EQ(trashHeading->child(n)->text(1), "the clean was stopped") << n;
+        fs::remove_all(trash() / "big");
+    }
 }
 
 TEST_F(CleanDriverTest, CancelledAutoQuitLeavesTheBrowsersOut) {

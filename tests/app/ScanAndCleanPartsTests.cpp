@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <functional>
 #include <filesystem>
@@ -417,6 +418,102 @@ TEST_F(ScanPartTest, AQuestionToSkipHoldsTheScanUntilItIsAnswered) {
         EXPECT_EQ(number(tree[engine::kTrashFilesRoot], key::kCount), yes ? 0u : 1u);
         for (int row : {engine::kTrashFilesRoot, engine::kApplicationJunkRoot, engine::kBinaryCutterRoot})
             EXPECT_EQ(seen.rows[row].first, yes ? "Skipped" : (row == engine::kTrashFilesRoot ? "1" : "0")) << row;
+    }
+}
+
+// Skip clicked at a fast clock, in the middle of a folder's count or once
+// everything was counted (as the display climbs to its end): the question
+// comes and holds the scan where it is, and the scan never ends under it.
+// Yes leaves the count it interrupted cut short at what it had reached,
+// marked, and the later categories skipped, never the whole count shown; a
+// question after the last count waits for its answer, and No then ends the
+// scan whole.
+TEST_F(ScanPartTest, SkipAtAFastClockNeverCompletesTheCategoryOnDisplay) {
+    constexpr int kAskAt = 2;
+    for (int n = 0; n < 5; ++n) testenv::writeFile(logs() / ("l" + std::to_string(n) + ".log"), "l");
+    for (int n = 0; n < 3; ++n) testenv::writeFile(trash() / ("t" + std::to_string(n)), "t");
+    const std::uint64_t whole[] = {5, 0, 3, 0, 0};
+    struct Case {
+        const char* what;
+        int row;  // the category whose count the click comes in; -1: after the last count
+        bool yes;
+    };
+    const Case cases[] = {
+        {"in Junk Files' count, Yes", engine::kJunkFilesRoot, true},
+        {"in the Trash's count, Yes", engine::kTrashFilesRoot, true},
+        {"after the last count, Yes", -1, true},
+        {"after the last count, No", -1, false},
+    };
+    // Asks as the display goes to its end, after the last count.
+    struct AskAtTheEnd final : ostrelle::CategoryMarks {
+        ostrelle::Run* scan = nullptr;
+        bool ask = false;
+        void startCategory(int, std::function<void()> reached) override { reached(); }
+        void stopBinaryCutter(std::function<void()> reached) override {
+            if (ask) scan->setAskingToStop(true);
+            reached();
+        }
+    };
+    for (const double clock : {0.3, 0.05}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " at clock " + std::to_string(clock));
+            platform::Clock::setTimeScale(clock);
+            seen = Recorder{};
+            Scan* asked = nullptr;
+            int countedThere = 0;
+            Scan::Needs n = needs();
+            n.counted = [&](const std::string& path) {
+                if (c.row < 0) return;
+                const std::string folder = (c.row == engine::kJunkFilesRoot ? logs() : trash()).string() + "/";
+                // The click, handled on the main thread.
+                if (path.rfind(folder, 0) == 0 && ++countedThere == kAskAt)
+                    platform::performOnMainThread([&] { asked->setAskingToStop(true); }, true);
+            };
+            Scan scan(runNeeds(), n);
+            asked = &scan;
+            platform::PlistArray& tree = ostrelle::TreeProbe::nodes(scan.tree());
+            watch(scan);
+            AskAtTheEnd marks;
+            marks.scan = &scan;
+            marks.ask = c.row < 0;
+            scan.setCategoryMarks(&marks);
+            QSignalSpy holdBegan(&scan, &ostrelle::Run::holdBegan);
+            QSignalSpy ended(&scan, &ostrelle::Run::ended);
+
+            scan.scan(this);
+            if (c.row >= 0) {
+                ASSERT_TRUE(testenv::pumpUntil([&] { return holdBegan.size() == 1 || !worker.running(); }));
+                ASSERT_TRUE(worker.running()) << "the scan ended under the question";
+                EXPECT_EQ(seen.rows[c.row].first, "Scanning") << "the count went on under the question";
+                EXPECT_EQ(number(tree[std::size_t(c.row)], key::kCount), 0u) << "the count went on under the question";
+            } else {
+                // Everything it posted is shown once its thread is done.
+                ASSERT_TRUE(testenv::pumpUntil([&] { return worker.threadEnded(); }));
+                testenv::pumpFor(0.01);
+                EXPECT_TRUE(ended.isEmpty()) << "the scan ended under the question";
+                EXPECT_TRUE(scan.isRunning());
+            }
+
+            if (c.yes) scan.stop();
+            scan.setAskingToStop(false);
+            ASSERT_TRUE(testenv::pumpUntil([&] { return !worker.running(); }));
+            ASSERT_EQ(ended.size(), 1);
+            EXPECT_EQ(ended.front().front().value<ostrelle::RunOutcome>().stopped, c.yes);
+            for (int row = 0; row < 5; ++row) {
+                SCOPED_TRACE(row);
+                const PlistValue& root = tree[std::size_t(row)];
+                if (c.row < 0 || row < c.row) {
+                    EXPECT_EQ(number(root, key::kCount), whole[row]);
+                    EXPECT_FALSE(flag(root, key::kCountCutShort));
+                } else if (row == c.row) {
+                    EXPECT_EQ(number(root, key::kCount), std::uint64_t(kAskAt));
+                    EXPECT_TRUE(flag(root, key::kCountCutShort));
+                    EXPECT_EQ(seen.rows[row].first, std::to_string(kAskAt));
+                } else {
+                    EXPECT_EQ(seen.rows[row].first, "Skipped");
+                }
+            }
+        }
     }
 }
 
@@ -931,9 +1028,11 @@ TEST_F(CleanPartTest, AStopAskedDuringAStepOfTheClimbIsTakenAfterTheStep) {
 // window's close, the program's end) comes inside the step, and the step is
 // not cut short: the quit waits for the worker. Released, the step ends, the
 // clean stops, and the quit is taken. The worker is held inside the step, so
-// nothing races; the quit's bounded wait is a minute of program time, which
-// the few polls made while the test looks cannot reach.
+// nothing races; the quit's bounded wait is two seconds of program time, here
+// on the real clock, which the few polls made while the test looks cannot
+// reach (the clean stopped for a quit takes no pauses of its own).
 TEST_F(CleanPartTest, AQuitAskedDuringAStepOfTheClimbIsTakenAfterTheStep) {
+    platform::Clock::setTimeScale(1.0);
     oneJunkFile();
     HeldSteps held;
     Clean::Needs n = needs();
@@ -1123,13 +1222,16 @@ TEST_F(CleanPartTest, AStopAtAnyMomentOfACategoryCountsWhatLeftTheDisk) {
 }
 
 // The clean's count of a category after its removal, held at each entry it
-// counts until released, or until teardown has begun (which it then sees).
+// counts until released, or until teardown has begun (which it then sees);
+// with `slowOnceAway`, each entry counted from then on takes that long on the
+// faked clock.
 struct HeldCount {
     std::mutex mutex;
     std::condition_variable changed;
     int counted = 0;
     bool released = false;
     const std::atomic<bool>* away = nullptr;
+    double slowOnceAway = 0;
 
     std::function<void(const std::string&)> hook() {
         return [this](const std::string&) {
@@ -1137,6 +1239,7 @@ struct HeldCount {
             ++counted;
             changed.notify_all();
             while (!released && !away->load()) changed.wait_for(lock, std::chrono::milliseconds(1));
+            if (away->load() && slowOnceAway > 0) platform::Clock::advance(slowOnceAway);
         };
     }
     int seen() {
@@ -1153,10 +1256,12 @@ struct HeldCount {
 // The log folder holds four entries and the removal takes the first (and, as
 // a stop mid-clean does, stops the clean there, or not). Its count afterwards
 // is held at its first entry; a stop asked again (or the first one, asked
-// while it counts), a quit's "Yes, Skip Clean & Exit" or teardown then cuts it
-// short at its next entry. What it did not reach is not known to be gone: the
-// category keeps what was there before the clean, its count reads cut short
-// and nothing of it counts as fixed. Teardown comes last: it ends the worker.
+// while it counts) then cuts it short at its next entry, and so do a quit's
+// "Yes, Skip Clean & Exit" and teardown once the quit's bound has passed (on
+// the faked clock: moved on by the test, or by the count slowed past it).
+// What it did not reach is not known to be gone: the category keeps what was
+// there before the clean, its count reads cut short and nothing of it counts
+// as fixed. Teardown comes last: it ends the worker.
 TEST_F(CleanPartTest, AStopOrQuitWhileTheCountAfterTheRemovalRunsCutsItShort) {
     enum class Cut { Stop, Quit, Teardown };
     struct Case {
@@ -1181,8 +1286,10 @@ TEST_F(CleanPartTest, AStopOrQuitWhileTheCountAfterTheRemovalRunsCutsItShort) {
         set(tree[engine::kJunkFilesRoot], found.first, found.second, 1);
         issuesFound = 4;
 
+        platform::Clock::setFakeNow(platform::Clock::now());
         HeldCount held;
         held.away = &worker.tearingDown();
+        held.slowOnceAway = ostrelle::Run::kQuitCountBound;
         Clean* running = nullptr;
         deletion.remove = [&](const std::vector<std::string>&) {
             fs::remove(entries.front());
@@ -1221,6 +1328,7 @@ TEST_F(CleanPartTest, AStopOrQuitWhileTheCountAfterTheRemovalRunsCutsItShort) {
             case Cut::Quit:
                 quit.terminateApp();
                 quit.exitClicked(ostrelle::QuitPrompt::CleanRunning);
+                platform::Clock::advance(ostrelle::Run::kQuitCountBound);
                 break;
             case Cut::Teardown:
                 // Joins the worker's thread without a turn of the main loop:
@@ -1253,6 +1361,108 @@ TEST_F(CleanPartTest, AStopOrQuitWhileTheCountAfterTheRemovalRunsCutsItShort) {
         EXPECT_EQ(outcome.issues, 4u);
         EXPECT_FALSE(fs::exists(entries.front()));
         fs::remove_all(logs());
+    }
+}
+
+// A quit while the Trash holds more than the count after the removal can
+// reach in its bound (a count made slow here: from the quit on, each entry
+// takes 1/64 s on the faked clock), by the quit prompt's Yes or by teardown
+// (a signal's quit): the count goes on until Run::kQuitCountBound after the
+// quit, ends at its first entry past it, and the worker ends then. The log
+// tells what the count reached, each entry it had listed included, as "at
+// least N", never more than stayed and never 0; the tree keeps what was
+// there before the clean, cut short.
+TEST_F(CleanPartTest, AQuitCountsWhatStayedWithinItsBoundAndLogsItAsAtLeast) {
+    constexpr double kStep = 1.0 / 64;
+    const int stepsInBound = int(std::ceil(ostrelle::Run::kQuitCountBound / kStep));
+    for (const bool teardown : {false, true}) {
+        SCOPED_TRACE(teardown ? "teardown" : "the quit prompt's Yes");
+        fs::remove_all(trash());
+        testenv::writeFile(trash() / "a", "a");
+        for (int f = 0; f < 5; ++f)
+            for (int n = 0; n < 20; ++n)
+                testenv::writeFile(trash() / ("d" + std::to_string(f)) / ("f" + std::to_string(10 + n)), "x");
+        const std::uint64_t stays = 5 * 21;
+        tree.clear();
+        engine::appendScanRoots(tree, browsers::browserLeafShapes());
+        for (PlistValue& root : tree) set(root, 0, 0, 0);
+        set(tree[engine::kTrashFilesRoot], 1 + stays, 1 + stays, 1);
+        issuesFound = 1 + stays;
+        platform::Clock::setFakeNow(platform::Clock::now());
+
+        // The count holds at its first entry until the quit has been asked
+        // (let go, or teardown seen); from then on each entry takes kStep.
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool atFirst = false, letGo = false;
+        int sinceQuit = 0;
+        const std::atomic<bool>& away = worker.tearingDown();
+        Clean::Needs n = needs();
+        n.recounted = [&](const std::string&) {
+            std::unique_lock lock(mutex);
+            if (!atFirst) {
+                atFirst = true;
+                changed.notify_all();
+                while (!letGo && !away.load()) changed.wait_for(lock, std::chrono::milliseconds(1));
+            }
+            ++sinceQuit;
+            platform::Clock::advance(kStep);
+        };
+        // The removal takes the loose file and stops there.
+        deletion.remove = [](const std::vector<std::string>& paths) {
+            if (!paths.empty()) fs::remove_all(paths.front());
+        };
+        Clean clean(runNeeds(), std::move(n));
+        watch(clean);
+        QSignalSpy ended(&clean, &ostrelle::Run::ended);
+
+        testing::internal::CaptureStderr();
+        clean.clean(this);
+        // The worker asks the main thread for the tree on its way.
+        ASSERT_TRUE(testenv::pumpUntil([&] {
+            std::lock_guard lock(mutex);
+            return atFirst;
+        }));
+        const double quitAt = platform::Clock::monotonicSeconds();
+        if (teardown) {
+            // Joins the worker without a turn of the main loop.
+            clean.endForTeardown();
+            EXPECT_TRUE(ended.isEmpty());
+        } else {
+            clean.stopForQuit();
+            {
+                std::lock_guard lock(mutex);
+                letGo = true;
+            }
+            changed.notify_all();
+            ASSERT_TRUE(testenv::pumpUntil([&] { return ended.size() == 1 && !worker.running(); }));
+        }
+        const double spent = platform::Clock::monotonicSeconds() - quitAt;
+        const std::string log = testing::internal::GetCapturedStderr();
+
+        EXPECT_EQ(sinceQuit, stepsInBound) << "the count ends at its first entry past its bound";
+        EXPECT_LE(spent, ostrelle::Run::kQuitCountBound + kStep) << "the worker ends with the count";
+        const auto onDisk = std::uint64_t(
+            std::distance(fs::recursive_directory_iterator(trash()), fs::recursive_directory_iterator()));
+        ASSERT_EQ(onDisk, stays);
+        const std::string said = "Trash Files: at least ";
+        const std::size_t at = log.find(said);
+        ASSERT_NE(at, std::string::npos) << log;
+        const std::uint64_t atLeast = std::stoull(log.substr(at + said.size()));
+        EXPECT_GE(atLeast, std::uint64_t(sinceQuit)) << "what it counted is there";
+        EXPECT_LE(atLeast, onDisk) << "never more than stayed";
+        EXPECT_NE(log.find(" not cleaned (the count was cut short by the quit), left in place: the clean was stopped",
+                           at),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("Trash Files: 0 not cleaned"), std::string::npos) << log;
+        // What the worker still posted ends the run on the main thread.
+        ASSERT_TRUE(testenv::pumpUntil([&] { return ended.size() == 1 && !worker.running(); }));
+        EXPECT_EQ(clean.fixedCount(), 0u) << "nothing is fixed that was not measured gone";
+        if (!teardown) {
+            EXPECT_GE(number(tree[engine::kTrashFilesRoot], key::kCount), onDisk);
+            EXPECT_TRUE(flag(tree[engine::kTrashFilesRoot], key::kCountCutShort));
+        }
     }
 }
 
@@ -1441,6 +1651,54 @@ TEST_F(CleanPartTest, RequestsMadeWhileTheScanRunsAreRecordedUpToTheLatestFew) {
     ASSERT_EQ(clean.requests().size(), Clean::kRequestsKept);
     EXPECT_EQ(clean.requests().front(), &senders[6]);
     EXPECT_EQ(clean.requests().back(), &senders[Clean::kRequestsKept + 5]);
+}
+
+// A clean whose removal is stuck in a system call (a read of a pipe nobody
+// writes to, as a file system that does not answer would hold it) when the
+// program quits: teardown gives its worker the program's limit, then logs
+// what the category under way leaves not known to be cleaned, counted as
+// left (the scan's count of it), before the last resort, which here lets the
+// thread go. The faked clock passes the limit as teardown waits.
+TEST_F(CleanPartTest, ACleanStuckAtTheQuitLogsWhatItLeavesBeforeTheLastResort) {
+    platform::Clock::setFakeNow(platform::Clock::now());
+    testenv::writeFile(trash() / "a", "a");
+    engine::appendScanRoots(tree, browsers::browserLeafShapes());
+    for (PlistValue& root : tree) set(root, 0, 0, 0);
+    set(tree[engine::kTrashFilesRoot], 7, 700, 1);
+    issuesFound = 7;
+    int channel[2];
+    ASSERT_EQ(::pipe2(channel, O_CLOEXEC), 0);
+    std::atomic<bool> stuck{false};
+    deletion.remove = [&](const std::vector<std::string>&) {
+        stuck = true;
+        char byte = 0;
+        (void)!::read(channel[0], &byte, 1);
+    };
+    int lastResorts = 0;
+    ostrelle::RunWorker::setStuckThreadLimit(1.0, [&] {
+        ++lastResorts;
+        EXPECT_EQ(::write(channel[1], "x", 1), 1);
+    });
+    Clean clean(runNeeds(), needs());
+    watch(clean);
+    testing::internal::CaptureStderr();
+    clean.clean(this);
+    ASSERT_TRUE(testenv::pumpUntil([&] { return stuck.load(); }));
+    clean.endForTeardown();
+    const std::string log = testing::internal::GetCapturedStderr();
+    ostrelle::RunWorker::setStuckThreadLimit(0, {});
+    ::close(channel[0]);
+    ::close(channel[1]);
+
+    EXPECT_EQ(lastResorts, 1);
+    const std::size_t limit = log.find("The worker thread did not end within 1 seconds of being stopped");
+    const std::size_t told = log.find(
+        "Trash Files: 7 not known to be cleaned, counted as left (the program ended while its clean waited on a "
+        "file system that does not answer)");
+    ASSERT_NE(limit, std::string::npos) << log;
+    ASSERT_NE(told, std::string::npos) << log;
+    EXPECT_LT(limit, told);
+    ASSERT_TRUE(testenv::pumpUntil([&] { return !worker.running(); }));
 }
 
 // A worker stuck in a system call (here a read of a pipe nobody writes to,

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
 #include <sched.h>
@@ -33,6 +34,7 @@
 #include "FileAccess.h"
 #include "FileDeletion.h"
 #include "PrivateMounts.h"
+#include "RemovalHold.h"
 #include "TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -866,6 +868,91 @@ TEST_F(FileDeletionTest, AStopInsideOneLargeFolderEndsItsRemovalAtOnce) {
     EXPECT_EQ(readAll(after), "z");
     EXPECT_TRUE(helperCalls.empty());
     EXPECT_EQ(deleter.leftSince(before), (Left{{path("big"), engine::kCleanStopped}}));
+}
+
+// A hold on the removing thread (a question whether to stop the clean) holds
+// a removal at its very next entry, inside one folder too, plain or secure:
+// nothing more goes while it is held. Let go, the removal goes on to its end;
+// stopped meanwhile, it ends there, the folder counted left with why, the
+// paths after it untouched. The hold is set at the k-th entry of the folder
+// (by the walk's step hook, or by the erase's write of the k-th file); the
+// test looks at the disk once the removal has begun to wait.
+TEST_F(FileDeletionTest, AHoldStopsARemovalAtItsNextEntryUntilLetGoOrStopped) {
+    constexpr int kFiles = 200;
+    constexpr int kHoldAt = 7;
+    const struct {
+        const char* what;
+        int option;
+        bool stop;
+    } cases[] = {
+        {"plain, let go", -1, false},
+        {"plain, stopped", -1, true},
+        {"erased, let go", 0, false},
+        {"erased, stopped", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        for (int n = 0; n < kFiles; ++n) testenv::writeFile(dir / "big" / ("f" + std::to_string(10000 + n)), "x");
+        const auto after = file("z", "z");
+        option = c.option;
+        abortCleaning = false;
+        writer.writes.clear();
+
+        std::mutex mutex;
+        std::condition_variable changed;
+        int waitsBegun = 0, waitsEnded = 0;
+        engine::RemovalHold hold([&](bool waiting) {
+            std::lock_guard lock(mutex);
+            ++(waiting ? waitsBegun : waitsEnded);
+            changed.notify_all();
+        });
+        int entries = 0;
+        engine::setRemovalStepHook([&] {
+            if (++entries == kHoldAt) hold.set(true);
+        });
+        writer.onWrite = [&](size_t index) {
+            if (index + 1 == kHoldAt) hold.set(true);
+        };
+        const std::uint64_t before = deleter.filesLeftUnerased();
+        std::thread removing([&] {
+            const engine::RemovalHold::Scope scope(&hold);
+            deleter.deleteFiles({path("big"), after});
+        });
+        {
+            std::unique_lock lock(mutex);
+            // The cap only ends a wait that would never end, as a failure.
+            EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return waitsBegun == 1; }));
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "big"), fs::directory_iterator()), kFiles - kHoldAt)
+            << "nothing more goes once the hold is set";
+        EXPECT_TRUE(fs::exists(after));
+        if (c.stop) {
+            abortCleaning = true;
+            hold.wake();
+        } else {
+            hold.set(false);
+        }
+        removing.join();
+        engine::setRemovalStepHook(nullptr);
+        writer.onWrite = nullptr;
+
+        EXPECT_EQ(waitsBegun, 1);
+        EXPECT_EQ(waitsEnded, 1);
+        if (c.stop) {
+            EXPECT_EQ(std::distance(fs::directory_iterator(dir / "big"), fs::directory_iterator()), kFiles - kHoldAt);
+            EXPECT_EQ(readAll(after), "z");
+            // A plain removal names the folder it left; an erase leaves the
+            // files it did not reach untouched and untold.
+            const Left told = c.option < 0 ? Left{{path("big"), engine::kCleanStopped}} : Left{};
+            EXPECT_EQ(deleter.leftSince(before), told);
+        } else {
+            EXPECT_FALSE(fs::exists(dir / "big"));
+            EXPECT_FALSE(fs::exists(after));
+            EXPECT_EQ(deleter.filesLeftUnerased(), before);
+        }
+        EXPECT_TRUE(helperCalls.empty());
+    }
 }
 
 // A failed write or flush ends the overwrite after the passes of the current

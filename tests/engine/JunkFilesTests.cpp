@@ -15,6 +15,7 @@
 #include "Clock.h"
 #include "FileDeletion.h"
 #include "JunkFiles.h"
+#include "NoFollowWalk.h"
 #include "PrivateMounts.h"
 #include "ScanTree.h"
 #include "SizeCases.h"
@@ -272,6 +273,40 @@ TEST(TrashCount, AbortAfterTenEntries) {
     std::uint64_t bytes = 0;
     for (int i = 0; i < 10; ++i) bytes += 100 + i;
     EXPECT_EQ(r.junk().countTrashFiles(), CountResult(10, bytes));
+}
+
+// A count that ends early tells how many entries it had listed and not
+// reached (each is there): the one in hand, the rest of each folder it was
+// in. A stop asked as a long folder is listed ends that listing too, after
+// its first few thousand names: a million names would take most of a second.
+TEST(TrashCount, ACountEndedEarlyTellsWhatItListedAndNotReached) {
+    constexpr int kFiles = 10000;
+    for (int i = 0; i < kFiles; ++i) testenv::writeFile(trash() / "big" / ("f" + std::to_string(10000 + i)), "");
+    file(trash() / "zz", 1);
+    const struct {
+        const char* what;
+        int stopAfter;  // entries counted before the stop is asked
+        std::uint64_t counted;
+        std::uint64_t notReached;
+    } cases[] = {
+        // "big", its first listing's names and "zz".
+        {"asked as the long folder is listed", 0, 0, 1 + engine::kNamesBetweenStopLooks + 1},
+        // Every entry is either counted or listed.
+        {"asked after three entries", 3, 3, 1 + kFiles + 1 - 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::atomic<bool> never{false};
+        int counted = 0;
+        std::uint64_t notReached = 0;
+        JunkFiles::Hooks hooks;
+        hooks.sleep = [](double) {};
+        hooks.counted = [&](const std::string&) { ++counted; };
+        hooks.abort = [&] { return counted >= c.stopAfter; };
+        hooks.notReached = [&](std::uint64_t entries) { notReached += entries; };
+        EXPECT_EQ(JunkFiles(never, std::move(hooks)).countTrashFiles().first, c.counted);
+        EXPECT_EQ(notReached, c.notReached);
+    }
 }
 
 TEST(TrashCount, ProgressRingRisesFromPointFortyOneToJustAboveHalf) {

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
@@ -123,6 +127,39 @@ TEST_F(ApplicationTest, EveryWayToQuitEndsWithApplicationWillTerminate) {
     EXPECT_EQ(current.sa_handler, SIG_DFL);
     ASSERT_EQ(::sigaction(SIGINT, nullptr, &current), 0);
     EXPECT_EQ(current.sa_handler, SIG_DFL);
+}
+
+// Once a quit is asked (here by a signal), a program that does not end
+// within its quit deadline is ended by its last resort, once: here its
+// teardown waits for that, as a thread stuck on a file system that does not
+// answer would hold it. (The program's last resort ends the process; the
+// test's lets the teardown go.)
+TEST_F(ApplicationTest, AProgramStuckPastItsQuitDeadlineIsEndedByItsLastResort) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int lastResorts = 0;
+    platform::setQuitDeadline(0.05, [&] {
+        std::lock_guard lock(mutex);
+        ++lastResorts;
+        changed.notify_all();
+    });
+    struct Stuck final : platform::ApplicationDelegate {
+        std::function<void()> teardown;
+        void applicationDidFinishLaunching() override { ::kill(::getpid(), SIGTERM); }
+        void applicationWillTerminate() override { teardown(); }
+    };
+    platform::runApplication("AppkitTest", [&] {
+        auto delegate = std::make_unique<Stuck>();
+        delegate->teardown = [&] {
+            std::unique_lock lock(mutex);
+            // The cap only ends a wait that would never end, as a failure.
+            changed.wait_for(lock, std::chrono::seconds(60), [&] { return lastResorts > 0; });
+        };
+        return delegate;
+    });
+    platform::setQuitDeadline(0, {});
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(lastResorts, 1);
 }
 
 TEST_F(ApplicationTest, ClosingTheLastWindowQuitsOnlyWhenTheDelegateSaysSo) {
