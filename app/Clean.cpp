@@ -62,6 +62,15 @@ QString entryText(const std::string& path, const std::optional<std::string>& doc
     return QStringLiteral("%1: recent document \u201c%2\u201d").arg(shown, platform::displayNameText(*document));
 }
 
+// The row of Junk Files or Trash Files, by the root's description; -1 for
+// any other root.
+int systemDataRow(const PlistValue& root) {
+    const auto description = engine::itemDescription(root);
+    if (description == engine::rootname::kJunkFiles) return engine::kJunkFilesRoot;
+    if (description == engine::rootname::kTrashFiles) return engine::kTrashFilesRoot;
+    return -1;
+}
+
 bool notSelected(const PlistValue& node) {
     const PlistValue* mark = node.find(key::kMark);
     return mark && !mark->isNull() && mark->toInt() == 0;
@@ -158,16 +167,20 @@ void Clean::paceStep() {
 namespace {
 
 // Junk Files or Trash Files counted at once and out of sight: no pause, no
-// progress; `abort` (when set) may end it early. The logs are counted through
-// `library` when it is open.
+// progress; `abort` (when set) may end it early. The folder is counted
+// through `held` when it is open, else the logs through `library` when that
+// is; `unreadable` is told of a folder whose device is gone.
 engine::CountResult countSystemData(const PlistValue& root, std::vector<std::string>* still,
                                     std::function<bool()> abort,
-                                    const std::function<void(const std::string&)>& counted, int library = -1) {
+                                    const std::function<void(const std::string&)>& counted, int library = -1,
+                                    engine::HeldFolder* held = nullptr, std::function<void()> unreadable = nullptr) {
     static const std::atomic<bool> never{false};
     engine::JunkFiles::Hooks hooks;
     hooks.sleep = [](double) {};
     hooks.abort = std::move(abort);
     hooks.libraryFolder = library;
+    hooks.heldFolder = held && held->valid() ? held : nullptr;
+    hooks.unreadable = std::move(unreadable);
     if (still) still->clear();
     if (still || counted)
         hooks.counted = [still, &counted](const std::string& path) {
@@ -189,20 +202,25 @@ Clean::Recount Clean::recount(const PlistValue& root, std::vector<std::string>* 
     recounting_ = true;
     // Cut short by a stop asked again or while it counts (stop()), and by
     // teardown; what it reached is what it returns.
+    // Through the folder held, still read where its path leads elsewhere;
+    // one whose device is gone leaves what it did not see not known gone.
     const engine::CountResult found = countSystemData(
         root, still, [&] { return cut = cut || recountCut_.load() || away.load(); }, needs_.recounted,
-        library_.get());
+        library_.get(), heldFolder(systemDataRow(root)), [&cut] { cut = true; });
     recounting_ = false;
     return {found, cut};
 }
 
 void Clean::noteLeft(int row, std::uint64_t mark, std::uint64_t entriesLeft, const std::vector<std::string>& still,
-                     const std::vector<std::optional<std::string>>& documents) {
+                     const std::vector<std::optional<std::string>>& documents,
+                     const std::vector<std::pair<std::string, std::string>>& lost) {
     auto left = needs_.deletion->leftSince(mark);
     // The deletions keep the reasons of their latest entries only: those
     // not kept are told as such, never passed off as gone.
     const std::uint64_t reported = needs_.deletion->filesLeftUnerased() - mark;
     const bool someNotKept = reported > left.size();
+    // A folder the removal lost first: what stayed in it stayed for that.
+    left.insert(left.begin(), lost.begin(), lost.end());
     for (auto& [path, why] : left) why = engine::inOneCase(why);
     // A stop that came into the category: what no step reported left is
     // there because the clean did not reach it.
@@ -237,6 +255,14 @@ void Clean::deleteSystemData(const PlistValue& root) {
     engine::DeletionFrontDoor* deletion = needs_.deletion;
     hooks.deleteFiles = [deletion](const std::vector<std::string>& paths) { deletion->deleteFiles(paths); };
     hooks.simpleDeleteFiles = [deletion](const std::vector<std::string>& paths) { deletion->simpleDeleteFiles(paths); };
+    // The folder held as the clean began, emptied through its descriptor.
+    hooks.heldFolder = heldFolder(systemDataRow(root));
+    hooks.deleteEntries = [deletion](engine::HeldFolder& folder, const std::vector<std::string>& names) {
+        deletion->deleteEntries(folder, names);
+    };
+    hooks.simpleDeleteEntries = [deletion](engine::HeldFolder& folder, const std::vector<std::string>& names) {
+        deletion->simpleDeleteEntries(folder, names);
+    };
     // What could not be reached keeps the category from reading as cleaned.
     hooks.leftInPlace = leaveInPlace();
     engine::JunkFiles junk(stopAsked_, std::move(hooks));
@@ -336,6 +362,11 @@ struct Clean::StepOutcome {
     // A stop or teardown cut either count short.
     bool beforeCutShort = false;
     bool afterCutShort = false;
+    // `after` was measured through the category's folders held open, which
+    // read what they hold wherever their paths lead now.
+    bool measuredHeld = false;
+    // The folders its removal lost (their paths left them), with why.
+    std::vector<std::pair<std::string, std::string>> lost;
 };
 
 void Clean::run() {
@@ -362,6 +393,7 @@ void Clean::run() {
 
     if (stopping()) showSkippedRows(state);
     library_ = engine::Fd();
+    held_ = {};
 
     endRun();
 }
@@ -401,10 +433,21 @@ void Clean::cleanRoot(const RootStep& step, Action action) {
         const bool standing = onItsGround(step.index);
         const bool refused = !standing || libraryRefused(step.index);
         StepOutcome outcome = refused ? StepOutcome{} : (this->*action)(root);
-        // The measure after the removal is trusted only on the volume the
-        // category lay on: where that went away meanwhile, the path shows
-        // another folder, and everything the scan counted stays left.
-        const bool groundLost = !standing || (!refused && !onItsGround(step.index));
+        // Where a folder of the category is no longer what its path leads to
+        // (its volume unmounted, the folder moved or replaced during the
+        // removal), what stayed is what the measure through the folder held
+        // found; a measure made through the path is not trusted, and
+        // everything the scan counted stays left.
+        bool groundLost = !standing;
+        if (!refused) {
+            std::vector<std::pair<std::string, std::string>> lost = groundsLost(step.index);
+            if (!lost.empty() && outcome.measuredHeld) {
+                outcome.lost = std::move(lost);
+            } else if (!lost.empty()) {
+                tellLost(step.index, lost);
+                groundLost = true;
+            }
+        }
         if (groundLost) {
             outcome.after.reset();
             outcome.still.clear();
@@ -480,7 +523,8 @@ engine::CountResult Clean::tallyRoot(int index, const StepOutcome& outcome, std:
                          static_cast<unsigned long long>(count));
     // Whatever stayed is listed with why, also what no step
     // reported left.
-    if (reportedLeft != 0 || leftCount != 0) noteLeft(index, leftBefore, leftCount, outcome.still, outcome.documents);
+    if (reportedLeft != 0 || leftCount != 0)
+        noteLeft(index, leftBefore, leftCount, outcome.still, outcome.documents, outcome.lost);
     return {count, size};
 }
 
@@ -497,6 +541,8 @@ Clean::StepOutcome Clean::cleanSystemData(const PlistValue& root) {
     const Recount after = recount(root, &outcome.still);
     outcome.after = after.found;
     outcome.afterCutShort = after.cutShort;
+    const engine::HeldFolder* folder = heldFolder(systemDataRow(root));
+    outcome.measuredHeld = folder && folder->valid();
     return outcome;
 }
 
@@ -861,36 +907,55 @@ void Clean::keepGrounds() {
     groundsTold_.clear();
     library_ = engine::Fd(platform::openResolvedLibrary());
     reach_ = needs_.scan->scanReach();
-    std::array<CategoryGround, kCategoryRowCount> now = keepCategoryGrounds();
+    held_ = holdCategoryFolders("the clean");
     for (int row = 0; row < kCategoryRowCount; ++row) {
         const std::size_t at = std::size_t(row);
-        grounds_[at] = std::move(now[at]);
         goneSinceScan_[at].clear();
         if (!reach_.grounds[at]) continue;
-        // A folder the scan counted on a volume that is gone by now: the
-        // path shows another folder, and what the scan counted there is
-        // not known to be gone.
-        for (const engine::KeptGround& kept : *reach_.grounds[at])
-            if (engine::groundGone(kept))
-                goneSinceScan_[at].emplace_back(kept.folder, engine::groundGoneWhy(kept, "since the scan"));
+        // A folder the scan counted that is not the one there now (its
+        // volume gone since, or another folder in its place): what the scan
+        // counted there is not known to be gone, and nothing of what the
+        // path shows now is the scan's.
+        for (const engine::KeptGround& kept : *reach_.grounds[at]) {
+            const auto now = std::find_if(held_[at].begin(), held_[at].end(),
+                                          [&kept](const engine::HeldFolder& f) { return f.path() == kept.folder; });
+            std::string why = now != held_[at].end() ? now->notThe(kept, "since the scan")
+                              : engine::groundGone(kept)
+                                  ? engine::groundGoneWhy(kept, "since the scan")
+                                  : std::string(engine::kFolderReplaced) + " since the scan";
+            if (!why.empty()) goneSinceScan_[at].emplace_back(kept.folder, std::move(why));
+        }
+    }
+}
+
+engine::HeldFolder* Clean::heldFolder(int row) {
+    if (row < 0 || row >= kCategoryRowCount || held_[std::size_t(row)].empty()) return nullptr;
+    return &held_[std::size_t(row)].front();
+}
+
+std::vector<std::pair<std::string, std::string>> Clean::groundsLost(int row) {
+    std::vector<std::pair<std::string, std::string>> lost;
+    if (row < 0 || row >= kCategoryRowCount) return lost;
+    lost = goneSinceScan_[std::size_t(row)];
+    for (engine::HeldFolder& folder : held_[std::size_t(row)])
+        if (const std::string& why = folder.lookAgain(); !why.empty()) lost.emplace_back(folder.path(), why);
+    return lost;
+}
+
+void Clean::tellLost(int row, const std::vector<std::pair<std::string, std::string>>& lost) {
+    // Told once for each category it leaves something of, within its step.
+    for (const auto& [folder, why] : lost) {
+        const std::pair<int, std::string> told{row, folder};
+        if (std::find(groundsTold_.begin(), groundsTold_.end(), told) != groundsTold_.end()) continue;
+        groundsTold_.push_back(told);
+        needs_.deletion->leaveInPlace(folder, why);
     }
 }
 
 bool Clean::onItsGround(int row) {
-    if (row < 0 || row >= kCategoryRowCount) return true;
-    bool standing = true;
-    // Told once for each category it leaves something of, within its step.
-    const auto tell = [&](const std::string& folder, const std::string& why) {
-        standing = false;
-        const std::pair<int, std::string> told{row, folder};
-        if (std::find(groundsTold_.begin(), groundsTold_.end(), told) != groundsTold_.end()) return;
-        groundsTold_.push_back(told);
-        needs_.deletion->leaveInPlace(folder, why);
-    };
-    for (const auto& [folder, why] : goneSinceScan_[std::size_t(row)]) tell(folder, why);
-    for (const engine::KeptGround& kept : grounds_[std::size_t(row)])
-        if (const std::string why = engine::groundLost(kept, "the clean"); !why.empty()) tell(kept.folder, why);
-    return standing;
+    const auto lost = groundsLost(row);
+    tellLost(row, lost);
+    return lost.empty();
 }
 
 }  // namespace ostrelle

@@ -196,9 +196,12 @@ private:
     // the removal reported left.
     // `documents`, where given, goes with `still` entry by entry: for a
     // recent document of a list (`still` names the list) its name there.
+    // `lost`: folders the category's removal lost (its path left it), each
+    // with why, told first.
     void noteLeft(int row, std::uint64_t mark, std::uint64_t entriesLeft,
                   const std::vector<std::string>& still = {},
-                  const std::vector<std::optional<std::string>>& documents = {});
+                  const std::vector<std::optional<std::string>>& documents = {},
+                  const std::vector<std::pair<std::string, std::string>>& lost = {});
     // Main thread: records a progress request and shows its text (unless empty).
     void noteProgressRequest(const std::string& text, int target);
     // Climbs the bar to `target`, pacing each step (paceStep), on the calling
@@ -249,16 +252,24 @@ private:
     engine::AppJunk::Hooks junkHooks() const;
 
     // ---- what the categories stand on (worker thread)
-    // As the clean begins: the volume each folder the categories work in
-    // lies on (categoryFolders), what the scan's counts stood on (and each
-    // folder the scan counted on a volume gone since, with why), and the
-    // Library this run resolved, held open.
+    // As the clean begins: each folder the categories work in
+    // (categoryFolders) opened and held, what the scan's counts stood on
+    // (and each folder the scan counted that is not the one there now, with
+    // why: its volume unmounted since, or another folder in its place), and
+    // the Library this run resolved, held open.
     void keepGrounds();
-    // Whether every folder of the category on `row` still lies on the volume
-    // it lay on as the scan counted it and as the clean began. One that does
-    // not is told to the deletions as left (once a run and category), with
-    // why and its volume named: what the category holds there is not known
-    // to be gone.
+    // The first folder held for the category on `row` (the log folder, the
+    // Trash); null when none is held (no run under way).
+    engine::HeldFolder* heldFolder(int row);
+    // Each folder of the category on `row` that is not what its path leads
+    // to now, with why: not the one the scan counted, or no longer the one
+    // held as the clean began (its volume unmounted, the folder moved or
+    // replaced during the clean).
+    std::vector<std::pair<std::string, std::string>> groundsLost(int row);
+    // Tells each to the deletions as left (once a run and category): what
+    // the category holds there is not known to be gone.
+    void tellLost(int row, const std::vector<std::pair<std::string, std::string>>& lost);
+    // Whether no folder of the category on `row` is lost; one that is is told.
     bool onItsGround(int row);
 
     Needs needs_;
@@ -274,11 +285,11 @@ private:
     std::atomic<bool> recountCut_{false};
     std::vector<std::pair<std::string, int>> progressRequests_;
     std::vector<const void*> requests_;
-    // Of the run under way (worker thread): each category's grounds, its
+    // Of the run under way (worker thread): each category's folders held, its
     // folders whose volume went since the scan (with why), the folders already
     // told as left with their volume (row, folder), what the scan's counts
     // stood on, and the Library.
-    std::array<CategoryGround, drivers::kCategoryRowCount> grounds_;
+    std::array<std::vector<engine::HeldFolder>, drivers::kCategoryRowCount> held_;
     std::array<std::vector<std::pair<std::string, std::string>>, drivers::kCategoryRowCount> goneSinceScan_;
     std::vector<std::pair<int, std::string>> groundsTold_;
     ScanReach reach_;

@@ -145,9 +145,10 @@ const std::string kGone = "its volume was unmounted during the clean (\u201cBack
 }  // namespace
 
 // The Trash's own volume goes (a lazy unmount, a disk pulled) when half its
-// entries are gone: the Trash shows the empty mount point, but everything
-// the scan counted there is left, and the page names the volume.
-TEST_F(VolumeGoneTest, TrashOnAVolumeUnmountedDuringItsRemovalIsLeftWhole) {
+// entries are gone: nothing more is removed, and what is left is what the
+// volume holds, read through the Trash the clean holds open (the path shows
+// the empty mount point); the page names the volume.
+TEST_F(VolumeGoneTest, TrashOnAVolumeUnmountedDuringItsRemovalCountsWhatTheVolumeHolds) {
     for (int n = 0; n < 20; ++n) testenv::writeFile(trash() / ("f" + std::to_string(100 + n)), "t");
     start(0, 20);
     testenv::UnmountedVolume volume(trash(), "/dev/sdz1");
@@ -155,18 +156,19 @@ TEST_F(VolumeGoneTest, TrashOnAVolumeUnmountedDuringItsRemovalIsLeftWhole) {
     clean();
 
     EXPECT_EQ(entriesIn(volume.aside()), 10u) << "half of it stays on the volume";
-    EXPECT_EQ(count(engine::kTrashFilesRoot), 20u);
-    EXPECT_EQ(controller_->cleanPart().fixedCount(), 0u);
-    EXPECT_EQ(controller_->cleanPart().remaining(), 20u);
-    EXPECT_EQ(text("textFieldCountTrashFiles"), "20");
+    EXPECT_EQ(count(engine::kTrashFilesRoot), 10u);
+    EXPECT_EQ(controller_->cleanPart().fixedCount(), 10u);
+    EXPECT_EQ(controller_->cleanPart().remaining(), 10u);
+    EXPECT_EQ(text("textFieldCountTrashFiles"), "10");
     EXPECT_EQ(text("textFieldScanResultHeader"), "Cleaning Incomplete");
     EXPECT_TRUE(text("textFieldLeftInPlace").contains(QString::fromStdString("Trash Files: " + kGone)))
         << text("textFieldLeftInPlace").toStdString();
     const auto left = leftList();
     ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left[0].first, "Trash Files (20)");
-    ASSERT_FALSE(left[0].second.empty());
-    EXPECT_EQ(left[0].second[0], std::make_pair(trash().string(), kGone));
+    EXPECT_EQ(left[0].first, "Trash Files (10)");
+    ASSERT_EQ(left[0].second.size(), 10u);
+    for (std::size_t n = 0; n < 10; ++n)
+        EXPECT_EQ(left[0].second[n], std::make_pair((trash() / ("f" + std::to_string(110 + n))).string(), kGone));
 }
 
 // The Trash's volume goes between the scan and the clean (a disk pulled
@@ -204,9 +206,10 @@ TEST_F(VolumeGoneTest, TrashOnAVolumeUnmountedSinceTheScanIsLeftWhole) {
     EXPECT_EQ(left[0].second[0], std::make_pair(trash().string(), why));
 }
 
-// The home's own volume goes during the removal of the logs: the logs and
-// the Trash after them are left whole, and nothing more is removed from
-// what the home's path shows now.
+// The home's own volume goes during the removal of the logs: nothing more
+// is removed from the logs, nor anything from the Trash after them, nor from
+// what the home's path shows now; what the logs keep is what the volume
+// holds, and the Trash is left whole.
 TEST_F(VolumeGoneTest, HomeVolumeUnmountedDuringTheLogsLeavesTheLogsAndTheTrash) {
     for (int n = 0; n < 10; ++n) testenv::writeFile(logs() / ("l" + std::to_string(100 + n) + ".log"), "log");
     testenv::writeFile(trash() / "x", "x");
@@ -220,10 +223,10 @@ TEST_F(VolumeGoneTest, HomeVolumeUnmountedDuringTheLogsLeavesTheLogsAndTheTrash)
     const fs::path kept = volume.aside();
     EXPECT_EQ(entriesIn(kept / "Library" / "Logs"), 6u);
     EXPECT_EQ(entriesIn(kept / ".Trash"), 2u) << "nothing of the Trash is removed";
-    EXPECT_EQ(count(engine::kJunkFilesRoot), 10u);
+    EXPECT_EQ(count(engine::kJunkFilesRoot), 6u);
     EXPECT_EQ(count(engine::kTrashFilesRoot), 2u);
-    EXPECT_EQ(controller_->cleanPart().fixedCount(), 0u);
-    EXPECT_EQ(text("textFieldCountJunkFiles"), "10");
+    EXPECT_EQ(controller_->cleanPart().fixedCount(), 4u);
+    EXPECT_EQ(text("textFieldCountJunkFiles"), "6");
     EXPECT_EQ(text("textFieldCountTrashFiles"), "2");
     EXPECT_EQ(text("textFieldScanResultHeader"), "Cleaning Incomplete");
     const QString note = text("textFieldLeftInPlace");
@@ -231,9 +234,9 @@ TEST_F(VolumeGoneTest, HomeVolumeUnmountedDuringTheLogsLeavesTheLogsAndTheTrash)
     EXPECT_TRUE(note.contains(QString::fromStdString("Trash Files: " + kGone))) << note.toStdString();
     const auto left = leftList();
     ASSERT_EQ(left.size(), 2u);
-    EXPECT_EQ(left[0].first, "Junk Files (10)");
-    ASSERT_FALSE(left[0].second.empty());
-    EXPECT_EQ(left[0].second[0], std::make_pair(logsFolder.string(), kGone));
+    EXPECT_EQ(left[0].first, "Junk Files (6)");
+    ASSERT_EQ(left[0].second.size(), 6u);
+    EXPECT_EQ(left[0].second[0], std::make_pair((logsFolder / "l104.log").string(), kGone));
     EXPECT_EQ(left[1].first, "Trash Files (2)");
     ASSERT_FALSE(left[1].second.empty());
     EXPECT_EQ(left[1].second[0], std::make_pair(trash().string(), kGone));
@@ -319,9 +322,10 @@ TEST_F(VolumeGoneTest, ALibrarySwappedForALinkDuringTheRemovalIsMeasuredAsResolv
 }
 
 // A real ext4 volume mounted on ~/.Trash, lazily unmounted when half of its
-// 200 entries are gone: the rest stay on the volume, the Trash counts all
-// it held as left, and the page names the volume by its label. Needs root,
-// a mount namespace of the test's own, mkfs.ext4, debugfs and a loop device.
+// 200 entries are gone: the rest stay on the volume, the Trash counts what
+// the volume holds (read through the Trash held open), and the page names
+// the volume by its label. Needs root, a mount namespace of the test's own,
+// mkfs.ext4, debugfs and a loop device.
 TEST_F(VolumeGoneTest, ARealVolumeLazilyUnmountedDuringTheTrashRemovalIsNamedAndLeft) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a loop image";
     const std::string mountTool = testenv::systemTool("mount"), debugfs = testenv::systemTool("debugfs");
@@ -346,17 +350,17 @@ TEST_F(VolumeGoneTest, ARealVolumeLazilyUnmountedDuringTheTrashRemovalIsNamedAnd
     clean();
     setenv("OSTRELLE_SYSTEM_ROOT", testenv::root().c_str(), 1);
 
-    EXPECT_EQ(count(engine::kTrashFilesRoot), 200u);
-    EXPECT_EQ(text("textFieldCountTrashFiles"), "200");
+    EXPECT_EQ(count(engine::kTrashFilesRoot), 100u);
+    EXPECT_EQ(text("textFieldCountTrashFiles"), "100");
     EXPECT_EQ(text("textFieldScanResultHeader"), "Cleaning Incomplete");
     const std::string gone = "its volume was unmounted during the clean (\u201cTrashVolume\u201d)";
     EXPECT_TRUE(text("textFieldLeftInPlace").contains(QString::fromStdString("Trash Files: " + gone)))
         << text("textFieldLeftInPlace").toStdString();
     const auto left = leftList();
     ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left[0].first, "Trash Files (200)");
+    EXPECT_EQ(left[0].first, "Trash Files (100)");
     ASSERT_FALSE(left[0].second.empty());
-    EXPECT_EQ(left[0].second[0], std::make_pair(trash().string(), gone));
+    EXPECT_EQ(left[0].second[0], std::make_pair((trash() / "f1100").string(), gone));
     controller_.reset();
     ::umount2(trash().c_str(), MNT_DETACH);  // should the seam not have come
 
