@@ -72,6 +72,21 @@ bool isEntryName(const std::string& name) {
            name.find('\0') == std::string::npos;
 }
 
+// removeEntryNoFollow, `seen` (may be null) getting the entry as the walk
+// found it, when it reached it.
+int removeEntryAt(int folderFd, const std::string& name, const std::atomic<bool>* abort, WalkGuard* guard,
+                  struct stat* seen) {
+    struct stat st {};
+    if (fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (seen) *seen = st;
+    int error = 0;
+    if (removeTree(folderFd, name, holderMount(folderFd), abort, &error, guard)) return 0;
+    // Stopped: what the walk did not reach is not a failure of the removal.
+    if (guard && guard->lost()) return ESTALE;
+    if (abort && abort->load()) return ECANCELED;
+    return error != 0 ? error : EIO;
+}
+
 // Removes a file, a link (as a link) or a folder with everything under it,
 // through the descriptor walk and on the path's own file system. Answers 0, or
 // the first error met (the rest of the tree is still tried), or ECANCELED
@@ -80,15 +95,7 @@ bool isEntryName(const std::string& name) {
 int removeItem(const std::string& path, const std::atomic<bool>* abort, struct stat* seen = nullptr) {
     ParentFolders folders = openParentFolders(path);
     if (!folders.parent.valid()) return folders.error != 0 ? folders.error : ENOENT;
-    struct stat st {};
-    if (fstatat(folders.parent.get(), folders.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-    if (seen) *seen = st;
-    int error = 0;
-    const WalkMount mount = holderMount(folders.parent.get());
-    if (removeTree(folders.parent.get(), folders.name, mount, abort, &error)) return 0;
-    // Stopped: what the walk did not reach is not a failure of the removal.
-    if (abort && abort->load()) return ECANCELED;
-    return error != 0 ? error : EIO;
+    return removeEntryAt(folders.parent.get(), folders.name, abort, nullptr, seen);
 }
 
 // Errors of a removal that the helper tool, root or not, meets the same way:
@@ -121,6 +128,11 @@ void logRemovalError(const std::string& path, int error) {
 }  // namespace
 
 int removeItemNoFollow(const std::string& path, const std::atomic<bool>* abort) { return removeItem(path, abort); }
+
+int removeEntryNoFollow(int folderFd, const std::string& name, const std::atomic<bool>* abort, WalkGuard* guard) {
+    if (!isEntryName(name)) return EINVAL;
+    return removeEntryAt(folderFd, name, abort, guard, nullptr);
+}
 
 FileDeleter::FileDeleter(std::atomic<bool>& abortCleaning, std::atomic<bool>& helperOpsRunning,
                          std::function<int()> fileDeletionOption,
@@ -262,13 +274,11 @@ void FileDeleter::simpleDeleteEntries(HeldFolder& folder, const std::vector<std:
         const bool there = ::fstatat(folder.fd(), name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0;
         int error = 0;
         if (deletable) {
-            if (!there) continue;  // gone
-            if (removeTree(folder.fd(), name, holderMount(folder.fd()), &abortCleaning_, &error, &folder)) continue;
-            if (folder.lost()) break;
-            if (abortCleaning_.load()) error = ECANCELED;
+            error = removeEntryAt(folder.fd(), name, &abortCleaning_, &folder, nullptr);
+            if (error == ESTALE && folder.lost()) break;
             struct stat now {};
-            if (error == ENOENT && ::fstatat(folder.fd(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            if (error == 0) error = EIO;
+            if (error == 0 || (error == ENOENT && ::fstatat(folder.fd(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0))
+                continue;  // gone
             const AfterFailure next = removalFailed(path, error);
             if (next == AfterFailure::Stop) break;
             if (next == AfterFailure::Next) continue;

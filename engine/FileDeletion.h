@@ -39,6 +39,7 @@ struct AttributeEraseOutcome;
 class EraseWriter;
 class HeldFolder;
 struct PatternBuffers;
+class WalkGuard;
 struct WalkMount;
 
 // Why what the helper tool was to remove stays when it could not be installed.
@@ -53,6 +54,12 @@ inline constexpr const char* kHelperNotInstalled = "the helper tool could not be
 // what it had not reached stays, and ECANCELED is answered (the deleters
 // leave it with the reason kCleanStopped, CleanTally.h).
 int removeItemNoFollow(const std::string& path, const std::atomic<bool>* abort = nullptr);
+// The same for the entry `name` of the open folder `folderFd`, reached
+// relative to it and never by a path again. `guard` (may be null) is asked as
+// removeTree asks it; once it no longer holds, the walk ends there and
+// ESTALE is answered.
+int removeEntryNoFollow(int folderFd, const std::string& name, const std::atomic<bool>* abort = nullptr,
+                        WalkGuard* guard = nullptr);
 
 class FileDeleter {
 public:

@@ -38,6 +38,7 @@
 #include "EraseWriter.h"
 #include "NoFollowWalk.h"
 #include "ShredList.h"
+#include "VolumeGround.h"
 
 namespace morventa {
 
@@ -151,11 +152,16 @@ private:
     void handle(const std::vector<std::string>& paths, CountAs counting, bool plain);
     // Notes what is left of `path` after its removal met `error`.
     void noteLeftovers(const std::string& path, int error);
-    // The default remover: the no-follow removal, stopped by the abort flag.
-    Remover stoppableRemover() const;
+    // The default remover: the no-follow removal, stopped by the abort flag,
+    // relative to the item's folder where that is held.
+    Remover stoppableRemover();
+    class ItemFolders;
     // Removes the item as simpleDeleteFiles does, all but the files the
     // erase kept (and the folders holding them).
     void removeAround(const std::string& path);
+    // The folder the item at `path` lies in no longer holds (its path left
+    // it during this front-door call).
+    bool folderLost(const std::string& path);
 
     const std::atomic<bool>& abortCleaning_;
     std::function<int()> deletionOption_;
@@ -166,6 +172,10 @@ private:
     std::function<void()> filesHandled_;
     ShredOutcome outcome_;
     std::vector<std::string> kept_;  // files the erase left where they are, named
+    // Of the front-door call under way: the items' folders held, and the one
+    // the erase works in (its walks end where it no longer holds).
+    ItemFolders* folders_ = nullptr;
+    engine::HeldFolder* guard_ = nullptr;
 };
 
 // Said of an aborted run: what it had not reached is not gone.

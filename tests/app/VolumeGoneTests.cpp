@@ -28,6 +28,7 @@
 #include "Clock.h"
 #include "FileAccess.h"
 #include "FileSystemImages.h"
+#include "NoFollowWalk.h"
 #include "HoverButton.h"
 #include "MainWindow.h"
 #include "Paths.h"
@@ -39,6 +40,7 @@
 #include "TestEnvironment.h"
 #include "TreeProbe.h"
 #include "UnmountedVolume.h"
+#include "VolumeGround.h"
 #include "Workspace.h"
 
 namespace {
@@ -135,6 +137,27 @@ protected:
         std::size_t n = 0;
         for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++n;
         return n;
+    }
+    // Every entry below `folder`, at any depth.
+    static std::uint64_t entriesBelow(const fs::path& folder) {
+        return std::uint64_t(std::distance(fs::recursive_directory_iterator(folder), fs::recursive_directory_iterator()));
+    }
+    // A scan of the whole home, then only the category on `row` marked.
+    void scanAndMark(int row) {
+        controller_ = std::make_unique<ostrelle::AppDelegate>();
+        controller_->awakeFromNib();
+        controller_->scanPart().scan(controller_.get());
+        ASSERT_TRUE(testenv::pumpUntil([&] { return !controller_->runWorker().running(); }, 60));
+        platform::PlistArray& tree = ostrelle::TreeProbe::nodes(controller_->scanPart().tree());
+        for (int n = 0; n < int(tree.size()); ++n) (*tree[std::size_t(n)].dict())[key::kMark] = PlistValue(n == row ? 1 : 0);
+    }
+    // Runs `act` once, as the removal walk has handled its `nth` entry inside
+    // a folder.
+    static void atStep(int nth, std::function<void()> act) {
+        auto steps = std::make_shared<std::atomic<int>>(0);
+        engine::setRemovalStepHook([=] {
+            if (++*steps == nth) act();
+        });
     }
 
     std::unique_ptr<ostrelle::AppDelegate> controller_;
@@ -371,4 +394,172 @@ TEST_F(VolumeGoneTest, ARealVolumeLazilyUnmountedDuringTheTrashRemovalIsNamedAnd
          at = listed.standardOutput.find("/f1", at + 1))
         ++stayed;
     EXPECT_EQ(stayed, 100u) << listed.standardOutput;
+}
+
+namespace {
+
+// When another folder comes into a category's place.
+enum class Swap { SinceTheScan, BetweenItsEntries, InsideOneOfItsFolders };
+
+const char* describe(Swap when) {
+    switch (when) {
+    case Swap::SinceTheScan: return "between the scan and the clean";
+    case Swap::BetweenItsEntries: return "between two of its entries";
+    case Swap::InsideOneOfItsFolders: return "inside one of its folders";
+    }
+    return "";
+}
+
+}  // namespace
+
+// The Trash or the log folder renamed away and another folder renamed into
+// its place - between the scan and the clean, between two of its entries, or
+// while the removal is inside one of its folders: nothing of the other
+// folder is removed (it holds entries of the same names, which a removal by
+// path would reach), and what the category keeps is what the folder the scan
+// counted holds now, wherever it went, told with why. A removal inside a
+// folder stops at its next look, at most HeldFolder::kEntriesBetweenLooks
+// entries on.
+TEST_F(VolumeGoneTest, AFolderRenamedIntoACategorysPlaceIsNeverCleaned) {
+    constexpr int kLoose = 20, kInBig = 200;
+    constexpr std::uint64_t kTotal = kLoose + 1 + kInBig;
+    for (const int row : {engine::kTrashFilesRoot, engine::kJunkFilesRoot}) {
+        for (const Swap when : {Swap::SinceTheScan, Swap::BetweenItsEntries, Swap::InsideOneOfItsFolders}) {
+            const bool isTrash = row == engine::kTrashFilesRoot;
+            SCOPED_TRACE(std::string(isTrash ? "Trash " : "logs ") + describe(when));
+            const fs::path folder = isTrash ? trash() : logs();
+            const fs::path away = testenv::home() / "away", other = testenv::home() / "other";
+            for (const fs::path& p : {folder, away, other}) fs::remove_all(p);
+            // "big" sorts first: the removal walks it before the loose entries.
+            for (const fs::path& top : {folder, other}) {
+                const char* whose = top == folder ? "mine" : "other";
+                for (int n = 0; n < kLoose; ++n) testenv::writeFile(top / ("f" + std::to_string(100 + n)), whose);
+                for (int n = 0; n < kInBig; ++n) testenv::writeFile(top / "big" / ("b" + std::to_string(1000 + n)), whose);
+            }
+            const auto otherBefore = testenv::folderContents(other);
+            const auto swap = [&] {
+                fs::rename(folder, away);
+                fs::rename(other, folder);
+            };
+            if (when == Swap::SinceTheScan) {
+                scanAndMark(row);
+                ASSERT_EQ(count(row), kTotal);
+                swap();
+            } else {
+                start(isTrash ? 0 : kTotal, isTrash ? kTotal : 0);
+                if (when == Swap::BetweenItsEntries)
+                    atRemovalOf(folder, 6, swap);  // big and f100 to f103 are gone
+                else
+                    atStep(10, swap);
+            }
+            clean();
+            engine::setRemovalStepHook(nullptr);
+            platform::FileAccess::setDenial(nullptr);
+
+            EXPECT_EQ(testenv::folderContents(folder), otherBefore) << "the other folder is untouched";
+            const std::uint64_t stayed = entriesBelow(away);
+            switch (when) {
+            case Swap::SinceTheScan: EXPECT_EQ(stayed, kTotal); break;
+            case Swap::BetweenItsEntries: EXPECT_EQ(stayed, std::uint64_t(kLoose - 4)); break;
+            case Swap::InsideOneOfItsFolders:
+                EXPECT_LE(stayed, kTotal - 10);
+                EXPECT_GE(stayed, kTotal - 10 - engine::HeldFolder::kEntriesBetweenLooks);
+                EXPECT_TRUE(fs::exists(away / "f100")) << "nothing after the folder";
+                break;
+            }
+            EXPECT_EQ(count(row), stayed);
+            EXPECT_EQ(controller_->cleanPart().fixedCount(), kTotal - stayed);
+            EXPECT_EQ(text("textFieldScanResultHeader"), "Cleaning Incomplete");
+            const std::string why = std::string("the folder was moved or replaced ") +
+                                    (when == Swap::SinceTheScan ? "since the scan" : "during the clean");
+            const std::string rowName = isTrash ? "Trash Files" : "Junk Files";
+            EXPECT_TRUE(text("textFieldLeftInPlace").contains(QString::fromStdString(rowName + ": " + why)))
+                << text("textFieldLeftInPlace").toStdString();
+            const auto left = leftList();
+            ASSERT_EQ(left.size(), 1u);
+            EXPECT_EQ(left[0].first, rowName + " (" + std::to_string(stayed) + ")");
+            ASSERT_FALSE(left[0].second.empty());
+            // Each line (a folder left whole is one, followed by how many
+            // entries it holds) is of the category's folder, with why.
+            for (const auto& [path, reason] : left[0].second) {
+                if (path.rfind("and ", 0) == 0) continue;
+                EXPECT_TRUE(platform::isPathInside(path, folder)) << path;
+                EXPECT_EQ(reason, why) << path;
+            }
+            controller_.reset();
+        }
+    }
+}
+
+// The Trash's volume lazily unmounted while the removal is inside one of its
+// folders (played through the ground seam): the removal stops at its next
+// look, and what the Trash keeps is what the volume holds.
+TEST_F(VolumeGoneTest, AVolumeUnmountedInsideOneOfTheTrashsFoldersStopsItsRemovalThere) {
+    constexpr int kInBig = 300;
+    for (int n = 0; n < kInBig; ++n) testenv::writeFile(trash() / "big" / ("b" + std::to_string(1000 + n)), "t");
+    testenv::writeFile(trash() / "later", "later");
+    const std::uint64_t total = kInBig + 2;
+    start(0, total);
+    testenv::UnmountedVolume volume(trash(), "/dev/sdz1");
+    atStep(10, [&] { volume.unmount(); });
+    clean();
+    engine::setRemovalStepHook(nullptr);
+
+    const std::uint64_t stayed = entriesBelow(volume.aside());
+    EXPECT_LE(stayed, total - 10);
+    EXPECT_GE(stayed, total - 10 - engine::HeldFolder::kEntriesBetweenLooks) << "it stops at its next look";
+    EXPECT_TRUE(fs::exists(volume.aside() / "later"));
+    EXPECT_EQ(count(engine::kTrashFilesRoot), stayed);
+    EXPECT_EQ(controller_->cleanPart().fixedCount(), total - stayed);
+    EXPECT_EQ(text("textFieldCountTrashFiles"), QString::number(stayed));
+    EXPECT_TRUE(text("textFieldLeftInPlace").contains(QString::fromStdString("Trash Files: " + kGone)))
+        << text("textFieldLeftInPlace").toStdString();
+}
+
+// The same on a real ext4 volume mounted on ~/.Trash, lazily unmounted while
+// the removal is inside a folder of 1,000 files: at most one interval of
+// looks more goes, and every figure equals what the image holds afterwards.
+// Needs root, a mount namespace of the test's own, mkfs.ext4, debugfs and a
+// loop device.
+TEST_F(VolumeGoneTest, ARealVolumeLazilyUnmountedInsideATrashFolderStopsItsRemovalThere) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a loop image";
+    const std::string mountTool = testenv::systemTool("mount"), debugfs = testenv::systemTool("debugfs");
+    if (mountTool.empty() || debugfs.empty()) GTEST_SKIP() << "mount or debugfs is not installed";
+    const fs::path image = testenv::scratch() / "trash.img";
+    if (const auto cannot = testenv::makeFileSystemImage(image, "mkfs.ext4", {"-q", "-F", "-L", "TrashVolume"}, 16u << 20))
+        GTEST_SKIP() << *cannot;
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "no mount namespace of the test's own can be made here";
+    fs::create_directories(trash());
+    const platform::ProcessResult mounted =
+        platform::runProcess({mountTool, "-t", "ext4", "-o", "loop", image.string(), trash().string()});
+    if (mounted.exitStatus != 0) GTEST_SKIP() << "cannot mount the image: " << mounted.standardError;
+    constexpr int kInBig = 1000, kUnmountAt = 100;
+    for (int n = 0; n < kInBig; ++n) testenv::writeFile(trash() / "big" / ("b" + std::to_string(1000 + n)), "t");
+    fs::remove_all(trash() / "lost+found");
+    unsetenv("OSTRELLE_SYSTEM_ROOT");
+    start(0, kInBig + 1);
+    atStep(kUnmountAt, [&] { ::umount2(trash().c_str(), MNT_DETACH); });
+    clean();
+    engine::setRemovalStepHook(nullptr);
+    setenv("OSTRELLE_SYSTEM_ROOT", testenv::root().c_str(), 1);
+    const std::uint64_t counted = count(engine::kTrashFilesRoot);
+    const std::uint64_t fixed = controller_->cleanPart().fixedCount();
+    const QString note = text("textFieldLeftInPlace");
+    controller_.reset();
+    ::umount2(trash().c_str(), MNT_DETACH);  // should the seam not have come
+
+    const platform::ProcessResult listed = platform::runProcess({debugfs, "-R", "ls -p /big", image.string()});
+    std::uint64_t stayed = 0;
+    for (std::size_t at = listed.standardOutput.find("/b1"); at != std::string::npos;
+         at = listed.standardOutput.find("/b1", at + 1))
+        ++stayed;
+    EXPECT_GE(stayed, std::uint64_t(kInBig - kUnmountAt) - engine::HeldFolder::kEntriesBetweenLooks)
+        << "it stops at its next look";
+    EXPECT_LE(stayed, std::uint64_t(kInBig - kUnmountAt));
+    EXPECT_EQ(counted, stayed + 1) << "the folder and what it holds";
+    EXPECT_EQ(fixed, kInBig - stayed);
+    EXPECT_TRUE(note.contains(QString::fromStdString(
+        "Trash Files: its volume was unmounted during the clean (\u201cTrashVolume\u201d)")))
+        << note.toStdString();
 }
