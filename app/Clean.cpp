@@ -551,7 +551,18 @@ Clean::StepOutcome Clean::cleanSystemData(const PlistValue& root) {
 Clean::StepOutcome Clean::cleanApplicationJunk(const PlistValue&) {
     engine::AppJunk::Hooks hooks = junkHooks();
     hooks.leftInPlace = leaveInPlace();
+    // The caches, the preferences and /Applications, as held as the clean
+    // began (categoryFolders' order); measured through them when all three
+    // are held.
+    std::vector<engine::HeldFolder>& folders = held_[engine::kApplicationJunkRoot];
+    const auto heldAt = [&folders](std::size_t n) {
+        return n < folders.size() && folders[n].valid() ? &folders[n] : nullptr;
+    };
+    hooks.caches = heldAt(0);
+    hooks.preferences = heldAt(1);
+    hooks.applications = heldAt(2);
     StepOutcome outcome;
+    outcome.measuredHeld = hooks.caches && hooks.preferences && hooks.applications;
     engine::AppJunk junk(stopAsked_, std::move(hooks));
     junk.setScannedApplications(reach_.applications);
     outcome.after = junk.cleanRecents();
@@ -567,6 +578,9 @@ Clean::StepOutcome Clean::cleanApplicationJunk(const PlistValue&) {
 Clean::StepOutcome Clean::cleanBinaryCutter(const PlistValue&) {
     engine::AppJunk::Hooks hooks = junkHooks();
     hooks.leftInPlace = leaveInPlace();
+    // Cut through /Applications as held as the clean began.
+    engine::HeldFolder* applications = heldFolder(engine::kBinaryCutterRoot);
+    hooks.applications = applications && applications->valid() ? applications : nullptr;
     engine::AppJunk cutter(stopAsked_, std::move(hooks));
     cutter.cleanBinaryCutter();
     StepOutcome outcome;
