@@ -10,9 +10,15 @@
 // again afterwards: what the recount finds (or the removal reported) is left,
 // the rest of the scan's count is fixed. A deletion that fails is skipped by the
 // deletion routines, counted as left, and the clean goes on with the next item.
-// The count afterwards is trusted only while each category's folders still
-// lie on the volume they lay on as the clean began: a volume unmounted
-// meanwhile leaves everything the scan counted there, the volume named.
+// Each category's folders are opened as the clean begins and held: one that
+// is not the folder the scan counted (its volume unmounted since, another
+// folder in its place) is left whole, everything the scan counted there
+// left, with why. The removal works through the folders held and stops in
+// one once its path no longer leads to it (its volume unmounted, the folder
+// moved or replaced); what is left afterwards is counted through the folders
+// held, which still read a volume lazily unmounted, so that every figure is
+// what the disk holds. A count that cannot read a folder any more (its
+// device gone) leaves what it did not see counted as left.
 //
 // The result tree belongs to the main thread: the worker reads the marks and
 // counts it needs there and each progress request's text, waiting for them;

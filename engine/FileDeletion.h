@@ -85,9 +85,10 @@ public:
     void eraseFiles(const std::vector<std::string>& paths);
     // The same three for the entries `names` of a folder held open: each
     // reached relative to its descriptor only, never by a path walked again
-    // from "/". The folder is looked at (HeldFolder::holds) before each
-    // entry, at each folder a walk enters and every few hundred entries
-    // inside one; once its path no longer leads to it, nothing more is
+    // from "/". The folder is looked at (HeldFolder::holds) before each of
+    // its entries, at each folder a walk enters and every
+    // HeldFolder::kEntriesBetweenLooks entries inside one; once its path no
+    // longer leads to it, nothing more is
     // removed or erased there and nothing is handed to the helper tool, and
     // nothing is reported left for that: the caller measures what stayed
     // through the folder and tells why (folder.lostWhy()). What the helper

@@ -369,8 +369,13 @@ void JunkFiles::deleteTrashFiles() {
             leaveInPlace(trash, "the Trash is a symbolic link or no folder; it was left alone");
             return;
         }
-        // A Trash made after the caller held its folder is not the one counted.
-        if (folder) return;
+        // A Trash made after the caller held its folder is not the one
+        // counted; one that could not be opened is told.
+        if (folder) {
+            if (folder->error() != ENOENT)
+                leaveInPlace(trash, std::string("the Trash could not be read: ") + errorText(folder->error()));
+            return;
+        }
         own = HeldFolder(trash.string(), "the clean");
         if (!own.valid()) {
             leaveInPlace(trash, std::string("the Trash could not be read: ") + errorText(own.error()));

@@ -4,9 +4,10 @@
 // (entries at any depth, hidden ones included, and their bytes) and the clean
 // thread hands their top-level entries to the file deletion routines.
 //
-// Folders are found afresh on every call. Listings are sorted by name, walks
-// never follow a symbolic link (a link is one entry, sized by lstat), and a
-// folder that cannot be read yields no entries.
+// Folders are found afresh on every call, unless the caller holds them open
+// (Hooks::heldFolder). Listings are sorted by name, walks never follow a
+// symbolic link (a link is one entry, sized by lstat), and a folder that
+// cannot be read yields no entries.
 //
 // The counts are paced for the screen - every entry's path shows in the
 // progress text for a moment - so a log folder of 600 entries takes about a

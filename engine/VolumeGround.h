@@ -6,10 +6,12 @@
 // leading to the mount point below it, or nowhere at all: what the removal
 // was to take from it is then not known to be gone, and the caller counts it
 // as left, the volume named as the programs' volume lists name it
-// (platform::volumeName).
+// (platform::volumeName). A folder held by its descriptor (HeldFolder) is
+// known by its inode too, and still reads what it holds wherever its path
+// leads now.
 //
 // Folders are reached without following a link. No state but the tests'
-// seam; any thread.
+// seam (and a HeldFolder's own); any thread.
 #include <cerrno>
 #include <cstdint>
 #include <functional>
