@@ -231,7 +231,8 @@ Fd AppJunk::openEntry(const fs::path& path, int flags) const {
 bool AppJunk::statEntry(const fs::path& path, struct stat& st) const {
     if (!holderOf(path)) return ::lstat(path.c_str(), &st) == 0;
     const ParentFolders folders = reach(path);
-    return folders.parent.valid() && ::fstatat(folders.parent.get(), folders.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    return folders.parent.valid() &&
+           ::fstatat(folders.parent.get(), folders.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 std::optional<PlistValue> AppJunk::readPlist(const fs::path& file) const {

@@ -271,7 +271,7 @@ void FileDeleter::simpleDeleteEntries(HeldFolder& folder, const std::vector<std:
         // looked at before each of its own entries.
         if (!folder.holds(true)) break;
         struct stat seen {};
-        const bool there = ::fstatat(folder.fd(), name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0;
+        if (::fstatat(folder.fd(), name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone
         int error = 0;
         if (deletable) {
             error = removeEntryAt(folder.fd(), name, &abortCleaning_, &folder, nullptr);
@@ -282,7 +282,7 @@ void FileDeleter::simpleDeleteEntries(HeldFolder& folder, const std::vector<std:
             const AfterFailure next = removalFailed(path, error);
             if (next == AfterFailure::Stop) break;
             if (next == AfterFailure::Next) continue;
-        } else if (there && notDeletableError(folder.fd()) == EROFS) {
+        } else if (notDeletableError(folder.fd()) == EROFS) {
             leaveInPlace(path, errorText(EROFS));
             continue;
         }
@@ -290,7 +290,7 @@ void FileDeleter::simpleDeleteEntries(HeldFolder& folder, const std::vector<std:
         // folder held; what is still there afterwards stays.
         if (!handToHelperInto(path, folder.fd(), folder)) break;
         struct stat after {};
-        if (there && ::fstatat(folder.fd(), name.c_str(), &after, AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (::fstatat(folder.fd(), name.c_str(), &after, AT_SYMLINK_NOFOLLOW) == 0 &&
             after.st_dev == seen.st_dev && after.st_ino == seen.st_ino)
             leaveInPlace(path, deletable ? helperLeftWhy("its removal failed (" + errorText(error) +
                                                              ") and the helper tool did not remove it",
@@ -343,11 +343,13 @@ void FileDeleter::eraseEntries(HeldFolder& folder, const std::vector<std::string
         if (!folder.holds(true)) break;
         eraseListed(top, name, folder.path() + "/" + name, mount, batch);
     }
-    batch.run();
+    settle(batch);
     guard_ = nullptr;
 }
 
 bool FileDeleter::settle(AttributeEraseBatch& batch) {
+    // The folder held lost: what the batch holds is let go untouched.
+    if (guard_ && guard_->lost()) return false;
     batch.run();
     return !abortCleaning_.load();
 }

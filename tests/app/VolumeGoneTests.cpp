@@ -140,7 +140,8 @@ protected:
     }
     // Every entry below `folder`, at any depth.
     static std::uint64_t entriesBelow(const fs::path& folder) {
-        return std::uint64_t(std::distance(fs::recursive_directory_iterator(folder), fs::recursive_directory_iterator()));
+        return std::uint64_t(
+            std::distance(fs::recursive_directory_iterator(folder), fs::recursive_directory_iterator()));
     }
     // A scan of the whole home, then only the category on `row` marked.
     void scanAndMark(int row) {
@@ -149,7 +150,8 @@ protected:
         controller_->scanPart().scan(controller_.get());
         ASSERT_TRUE(testenv::pumpUntil([&] { return !controller_->runWorker().running(); }, 60));
         platform::PlistArray& tree = ostrelle::TreeProbe::nodes(controller_->scanPart().tree());
-        for (int n = 0; n < int(tree.size()); ++n) (*tree[std::size_t(n)].dict())[key::kMark] = PlistValue(n == row ? 1 : 0);
+        for (int n = 0; n < int(tree.size()); ++n)
+            (*tree[std::size_t(n)].dict())[key::kMark] = PlistValue(n == row ? 1 : 0);
     }
     // Runs `act` once, as the removal walk has handled its `nth` entry inside
     // a folder.
@@ -434,7 +436,8 @@ TEST_F(VolumeGoneTest, AFolderRenamedIntoACategorysPlaceIsNeverCleaned) {
             for (const fs::path& top : {folder, other}) {
                 const char* whose = top == folder ? "mine" : "other";
                 for (int n = 0; n < kLoose; ++n) testenv::writeFile(top / ("f" + std::to_string(100 + n)), whose);
-                for (int n = 0; n < kInBig; ++n) testenv::writeFile(top / "big" / ("b" + std::to_string(1000 + n)), whose);
+                for (int n = 0; n < kInBig; ++n)
+                    testenv::writeFile(top / "big" / ("b" + std::to_string(1000 + n)), whose);
             }
             const auto otherBefore = testenv::folderContents(other);
             const auto swap = [&] {

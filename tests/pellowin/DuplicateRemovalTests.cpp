@@ -445,8 +445,10 @@ TEST(DuplicateRemoval, WhatWentBeforeItsVolumeWentCountsAndNothingMoreIsTriedThe
     ASSERT_EQ(run.notRemoved().size(), 1u);
     EXPECT_EQ(run.notRemoved()[0].path, items[1].path);
     EXPECT_EQ(run.notRemoved()[0].why, "its volume was unmounted during the removal (\u201cBackup Disk\u201d)");
-    EXPECT_FALSE(fs::exists(unmounted.aside() / "dups" / fs::path(items[0].path).parent_path().filename() / "dup copy.txt"));
-    EXPECT_EQ(testenv::readFile(unmounted.aside() / "dups" / fs::path(items[1].path).parent_path().filename() /
-                                "dup copy.txt"),
-              "same bytes");
+    // Where each copy is now, on the volume gone.
+    const auto onVolume = [&](const RemovalItem& item) {
+        return unmounted.aside() / "dups" / fs::path(item.path).parent_path().filename() / "dup copy.txt";
+    };
+    EXPECT_FALSE(fs::exists(onVolume(items[0])));
+    EXPECT_EQ(testenv::readFile(onVolume(items[1])), "same bytes");
 }
