@@ -133,7 +133,8 @@ private:
     KeptGround kept_;
     dev_t device_ = 0;  // the folder's own device (kept_.ground may be the seam's)
     int error_ = EBADF;
-    unsigned sinceLook_ = 0;
+    // Entries since the last look; the first one asked about is looked at.
+    unsigned sinceLook_ = kEntriesBetweenLooks - 1;
     std::string lost_;
 };
 

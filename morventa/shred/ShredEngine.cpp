@@ -207,7 +207,8 @@ ShredEngine::Remover ShredEngine::stoppableRemover() {
     return [this](const std::string& path) {
         engine::HeldFolder* held = folders_ ? folders_->of(path) : nullptr;
         if (!held) return engine::removeItemNoFollow(path, &abortCleaning_);
-        if (!held->holds(true)) return ESTALE;
+        // One of the folder's entries: looked at with them, every so many.
+        if (!held->holds(false)) return ESTALE;
         return engine::removeEntryNoFollow(held->fd(), nameOfPath(*checkedPath(path)), &abortCleaning_, held);
     };
 }
@@ -439,7 +440,7 @@ void ShredEngine::eraseOne(const std::string& path, engine::AttributeEraseBatch&
     // The removal that follows meets the same refusal and notes it.
     auto parent = std::make_shared<engine::ParentFolders>(engine::openParentFolders(path));
     if (!parent->parent.valid()) return;
-    if (guard_ && (!guard_->holds(true) || !guard_->isHeld(parent->parent.get()))) return;
+    if (guard_ && (!guard_->holds(false) || !guard_->isHeld(parent->parent.get()))) return;
     const int dirfd = parent->parent.get();
     struct stat st {};
     if (fstatat(dirfd, parent->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;  // nothing there
