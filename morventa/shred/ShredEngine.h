@@ -86,10 +86,13 @@ public:
                 const engine::PatternBuffers& buffers);
 
     // Front door: nothing when cancelled; otherwise overwrite (unless the
-    // option is -1), then remove, then `filesHandled`. What went is counted
-    // into the outcome; nothing in a folder whose volume was unmounted
-    // meanwhile counts as gone, and that folder is noted as left in place,
-    // its volume named (engine::groundLost).
+    // option is -1), then remove, then `filesHandled`. Each item's folder is
+    // held as the call begins (engine::HeldFolder): nothing more is written
+    // or removed in it once its path no longer leads to it (its volume
+    // unmounted, the folder moved or replaced), and what went is counted
+    // into the outcome as measured through the folder held, which still
+    // reads a volume lazily unmounted; such a folder is noted once as left
+    // in place with why, its volume named, while it keeps something.
     void deleteFiles(const std::vector<std::string>& paths, CountAs counting = CountAs::Items);
     // Overwrites every regular file of the paths (below folders too) and
     // removes the files named directly; folders stay for the removal.
