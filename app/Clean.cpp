@@ -62,6 +62,15 @@ QString entryText(const std::string& path, const std::optional<std::string>& doc
     return QStringLiteral("%1: recent document \u201c%2\u201d").arg(shown, platform::displayNameText(*document));
 }
 
+// The row of Junk Files or Trash Files, by the root's description; -1 for
+// any other root.
+int systemDataRow(const PlistValue& root) {
+    const auto description = engine::itemDescription(root);
+    if (description == engine::rootname::kJunkFiles) return engine::kJunkFilesRoot;
+    if (description == engine::rootname::kTrashFiles) return engine::kTrashFilesRoot;
+    return -1;
+}
+
 bool notSelected(const PlistValue& node) {
     const PlistValue* mark = node.find(key::kMark);
     return mark && !mark->isNull() && mark->toInt() == 0;
@@ -160,18 +169,22 @@ namespace {
 
 // Junk Files or Trash Files counted at once and out of sight: no pause, no
 // progress; `abort` (when set) may end it early, and `notReached` (when not
-// null) then gets how many entries it had listed and not reached. The logs
-// are counted through `library` when it is open.
+// null) then gets how many entries it had listed and not reached. The folder
+// is counted through `held` when it is open, else the logs through `library`
+// when that is; `unreadable` is told of a folder whose device is gone.
 engine::CountResult countSystemData(const PlistValue& root, std::vector<std::string>* still,
                                     std::function<bool()> abort,
                                     const std::function<void(const std::string&)>& counted, int library = -1,
-                                    std::uint64_t* notReached = nullptr) {
+                                    std::uint64_t* notReached = nullptr, engine::HeldFolder* held = nullptr,
+                                    std::function<void()> unreadable = nullptr) {
     static const std::atomic<bool> never{false};
     engine::JunkFiles::Hooks hooks;
     hooks.sleep = [](double) {};
     hooks.abort = std::move(abort);
     hooks.libraryFolder = library;
     if (notReached) hooks.notReached = [notReached](std::uint64_t entries) { *notReached += entries; };
+    hooks.heldFolder = held && held->valid() ? held : nullptr;
+    hooks.unreadable = std::move(unreadable);
     if (still) still->clear();
     if (still || counted)
         hooks.counted = [still, &counted](const std::string& path) {
@@ -195,6 +208,8 @@ Clean::Recount Clean::recount(const PlistValue& root, std::vector<std::string>* 
     // quit (teardown's too) kQuitCountBound after it; what it reached is what
     // it returns. It holds at its next entry while the clean is paused or
     // asked whether to stop, as the removal does.
+    // Through the folder held, still read where its path leads elsewhere;
+    // one whose device is gone leaves what it did not see not known gone.
     const auto cut = [&] {
         if (recountCut_.load()) return true;
         if (const std::optional<double> since = quitSince()) {
@@ -209,18 +224,24 @@ Clean::Recount Clean::recount(const PlistValue& root, std::vector<std::string>* 
             engine::RemovalHold::stopAt(&stopAsked_);
             return result.cutShort = result.cutShort || cut();
         },
-        needs_.recounted, library_.get(), &result.notReached);
+        needs_.recounted, library_.get(), &result.notReached, heldFolder(systemDataRow(root)),
+        [&result] { result.cutShort = true; });
     recounting_ = false;
     return result;
 }
 
 void Clean::noteLeft(int row, std::uint64_t mark, std::uint64_t entriesLeft, const std::vector<std::string>& still,
-                     const std::vector<std::optional<std::string>>& documents, std::optional<std::uint64_t> atLeast) {
+                     const std::vector<std::optional<std::string>>& documents,
+                     const std::vector<std::pair<std::string, std::string>>& lost,
+                     std::optional<std::uint64_t> atLeast) {
     auto left = needs_.deletion->leftSince(mark);
     // The deletions keep the reasons of their latest entries only: those
     // not kept are told as such, never passed off as gone.
     const std::uint64_t reported = needs_.deletion->filesLeftUnerased() - mark;
-    const bool someNotKept = reported > left.size();
+    const std::uint64_t kept = left.size();
+    const bool someNotKept = reported > kept;
+    // A folder the removal lost first: what stayed in it stayed for that.
+    left.insert(left.begin(), lost.begin(), lost.end());
     for (auto& [path, why] : left) why = engine::inOneCase(why);
     // A stop that came into the category: what no step reported left is
     // there because the clean did not reach it.
@@ -236,7 +257,7 @@ void Clean::noteLeft(int row, std::uint64_t mark, std::uint64_t entriesLeft, con
                          text.c_str());
     if (someNotKept)
         platform::NSLogf("%s: the reasons of %llu of the %llu entries its removal left were not kept", rootName(row),
-                         static_cast<unsigned long long>(reported - left.size()),
+                         static_cast<unsigned long long>(reported - kept),
                          static_cast<unsigned long long>(reported));
     QList<QPair<QString, QString>> entries;
     // The entries listed come first in the order of `still`.
@@ -259,6 +280,14 @@ void Clean::deleteSystemData(const PlistValue& root) {
     engine::DeletionFrontDoor* deletion = needs_.deletion;
     hooks.deleteFiles = [deletion](const std::vector<std::string>& paths) { deletion->deleteFiles(paths); };
     hooks.simpleDeleteFiles = [deletion](const std::vector<std::string>& paths) { deletion->simpleDeleteFiles(paths); };
+    // The folder held as the clean began, emptied through its descriptor.
+    hooks.heldFolder = heldFolder(systemDataRow(root));
+    hooks.deleteEntries = [deletion](engine::HeldFolder& folder, const std::vector<std::string>& names) {
+        deletion->deleteEntries(folder, names);
+    };
+    hooks.simpleDeleteEntries = [deletion](engine::HeldFolder& folder, const std::vector<std::string>& names) {
+        deletion->simpleDeleteEntries(folder, names);
+    };
     // What could not be reached keeps the category from reading as cleaned.
     hooks.leftInPlace = leaveInPlace();
     engine::JunkFiles junk(stopAsked_, std::move(hooks));
@@ -366,6 +395,11 @@ struct Clean::StepOutcome {
     // entries listed and not reached.
     bool afterCutByQuit = false;
     std::uint64_t afterNotReached = 0;
+    // `after` was measured through the category's folders held open, which
+    // read what they hold wherever their paths lead now.
+    bool measuredHeld = false;
+    // The folders its removal lost (their paths left them), with why.
+    std::vector<std::pair<std::string, std::string>> lost;
 };
 
 void Clean::run() {
@@ -395,6 +429,7 @@ void Clean::run() {
 
     if (stopping()) showSkippedRows(state);
     library_ = engine::Fd();
+    held_ = {};
 
     endRun();
 }
@@ -437,10 +472,21 @@ void Clean::cleanRoot(const RootStep& step, Action action) {
         const bool standing = onItsGround(step.index);
         const bool refused = !standing || libraryRefused(step.index);
         StepOutcome outcome = refused ? StepOutcome{} : (this->*action)(root);
-        // The measure after the removal is trusted only on the volume the
-        // category lay on: where that went away meanwhile, the path shows
-        // another folder, and everything the scan counted stays left.
-        const bool groundLost = !standing || (!refused && !onItsGround(step.index));
+        // Where a folder of the category is no longer what its path leads to
+        // (its volume unmounted, the folder moved or replaced during the
+        // removal), what stayed is what the measure through the folder held
+        // found; a measure made through the path is not trusted, and
+        // everything the scan counted stays left.
+        bool groundLost = !standing;
+        if (!refused) {
+            std::vector<std::pair<std::string, std::string>> lost = groundsLost(step.index);
+            if (!lost.empty() && outcome.measuredHeld) {
+                outcome.lost = std::move(lost);
+            } else if (!lost.empty()) {
+                tellLost(step.index, lost);
+                groundLost = true;
+            }
+        }
         if (groundLost) {
             outcome.after.reset();
             outcome.still.clear();
@@ -525,7 +571,7 @@ engine::CountResult Clean::tallyRoot(int index, const PlistValue& root, const St
     // Whatever stayed is listed with why, also what no step
     // reported left.
     if (reportedLeft != 0 || tally.left.first != 0)
-        noteLeft(index, leftBefore, tally.left.first, outcome.still, outcome.documents, atLeast);
+        noteLeft(index, leftBefore, tally.left.first, outcome.still, outcome.documents, outcome.lost, atLeast);
     return tally.fixed;
 }
 
@@ -544,6 +590,8 @@ Clean::StepOutcome Clean::cleanSystemData(const PlistValue& root) {
     outcome.afterCutShort = after.cutShort;
     outcome.afterCutByQuit = after.cutByQuit;
     outcome.afterNotReached = after.notReached;
+    const engine::HeldFolder* folder = heldFolder(systemDataRow(root));
+    outcome.measuredHeld = folder && folder->valid();
     return outcome;
 }
 
@@ -552,7 +600,18 @@ Clean::StepOutcome Clean::cleanSystemData(const PlistValue& root) {
 Clean::StepOutcome Clean::cleanApplicationJunk(const PlistValue&) {
     engine::AppJunk::Hooks hooks = junkHooks();
     hooks.leftInPlace = leaveInPlace();
+    // The caches, the preferences and /Applications, as held as the clean
+    // began (categoryFolders' order); measured through them when all three
+    // are held.
+    std::vector<engine::HeldFolder>& folders = held_[engine::kApplicationJunkRoot];
+    const auto heldAt = [&folders](std::size_t n) {
+        return n < folders.size() && folders[n].valid() ? &folders[n] : nullptr;
+    };
+    hooks.caches = heldAt(0);
+    hooks.preferences = heldAt(1);
+    hooks.applications = heldAt(2);
     StepOutcome outcome;
+    outcome.measuredHeld = hooks.caches && hooks.preferences && hooks.applications;
     engine::AppJunk junk(stopAsked_, std::move(hooks));
     junk.setScannedApplications(reach_.applications);
     outcome.after = junk.cleanRecents();
@@ -568,6 +627,9 @@ Clean::StepOutcome Clean::cleanApplicationJunk(const PlistValue&) {
 Clean::StepOutcome Clean::cleanBinaryCutter(const PlistValue&) {
     engine::AppJunk::Hooks hooks = junkHooks();
     hooks.leftInPlace = leaveInPlace();
+    // Cut through /Applications as held as the clean began.
+    engine::HeldFolder* applications = heldFolder(engine::kBinaryCutterRoot);
+    hooks.applications = applications && applications->valid() ? applications : nullptr;
     engine::AppJunk cutter(stopAsked_, std::move(hooks));
     cutter.cleanBinaryCutter();
     StepOutcome outcome;
@@ -916,36 +978,55 @@ void Clean::keepGrounds() {
     groundsTold_.clear();
     library_ = engine::Fd(platform::openResolvedLibrary());
     reach_ = needs_.scan->scanReach();
-    std::array<CategoryGround, kCategoryRowCount> now = keepCategoryGrounds();
+    held_ = holdCategoryFolders("the clean");
     for (int row = 0; row < kCategoryRowCount; ++row) {
         const std::size_t at = std::size_t(row);
-        grounds_[at] = std::move(now[at]);
         goneSinceScan_[at].clear();
         if (!reach_.grounds[at]) continue;
-        // A folder the scan counted on a volume that is gone by now: the
-        // path shows another folder, and what the scan counted there is
-        // not known to be gone.
-        for (const engine::KeptGround& kept : *reach_.grounds[at])
-            if (engine::groundGone(kept))
-                goneSinceScan_[at].emplace_back(kept.folder, engine::groundGoneWhy(kept, "since the scan"));
+        // A folder the scan counted that is not the one there now (its
+        // volume gone since, or another folder in its place): what the scan
+        // counted there is not known to be gone, and nothing of what the
+        // path shows now is the scan's.
+        for (const engine::KeptGround& kept : *reach_.grounds[at]) {
+            const auto now = std::find_if(held_[at].begin(), held_[at].end(),
+                                          [&kept](const engine::HeldFolder& f) { return f.path() == kept.folder; });
+            std::string why = now != held_[at].end() ? now->notThe(kept, "since the scan")
+                              : engine::groundGone(kept)
+                                  ? engine::groundGoneWhy(kept, "since the scan")
+                                  : std::string(engine::kFolderReplaced) + " since the scan";
+            if (!why.empty()) goneSinceScan_[at].emplace_back(kept.folder, std::move(why));
+        }
+    }
+}
+
+engine::HeldFolder* Clean::heldFolder(int row) {
+    if (row < 0 || row >= kCategoryRowCount || held_[std::size_t(row)].empty()) return nullptr;
+    return &held_[std::size_t(row)].front();
+}
+
+std::vector<std::pair<std::string, std::string>> Clean::groundsLost(int row) {
+    std::vector<std::pair<std::string, std::string>> lost;
+    if (row < 0 || row >= kCategoryRowCount) return lost;
+    lost = goneSinceScan_[std::size_t(row)];
+    for (engine::HeldFolder& folder : held_[std::size_t(row)])
+        if (const std::string& why = folder.lookAgain(); !why.empty()) lost.emplace_back(folder.path(), why);
+    return lost;
+}
+
+void Clean::tellLost(int row, const std::vector<std::pair<std::string, std::string>>& lost) {
+    // Told once for each category it leaves something of, within its step.
+    for (const auto& [folder, why] : lost) {
+        const std::pair<int, std::string> told{row, folder};
+        if (std::find(groundsTold_.begin(), groundsTold_.end(), told) != groundsTold_.end()) continue;
+        groundsTold_.push_back(told);
+        needs_.deletion->leaveInPlace(folder, why);
     }
 }
 
 bool Clean::onItsGround(int row) {
-    if (row < 0 || row >= kCategoryRowCount) return true;
-    bool standing = true;
-    // Told once for each category it leaves something of, within its step.
-    const auto tell = [&](const std::string& folder, const std::string& why) {
-        standing = false;
-        const std::pair<int, std::string> told{row, folder};
-        if (std::find(groundsTold_.begin(), groundsTold_.end(), told) != groundsTold_.end()) return;
-        groundsTold_.push_back(told);
-        needs_.deletion->leaveInPlace(folder, why);
-    };
-    for (const auto& [folder, why] : goneSinceScan_[std::size_t(row)]) tell(folder, why);
-    for (const engine::KeptGround& kept : grounds_[std::size_t(row)])
-        if (const std::string why = engine::groundLost(kept, "the clean"); !why.empty()) tell(kept.folder, why);
-    return standing;
+    const auto lost = groundsLost(row);
+    tellLost(row, lost);
+    return lost.empty();
 }
 
 }  // namespace ostrelle

@@ -11,9 +11,15 @@
 // again afterwards: what the recount finds (or the removal reported) is left,
 // the rest of the scan's count is fixed. A deletion that fails is skipped by the
 // deletion routines, counted as left, and the clean goes on with the next item.
-// The count afterwards is trusted only while each category's folders still
-// lie on the volume they lay on as the clean began: a volume unmounted
-// meanwhile leaves everything the scan counted there, the volume named.
+// Each category's folders are opened as the clean begins and held: one that
+// is not the folder the scan counted (its volume unmounted since, another
+// folder in its place) is left whole, everything the scan counted there
+// left, with why. The removal works through the folders held and stops in
+// one once its path no longer leads to it (its volume unmounted, the folder
+// moved or replaced); what is left afterwards is counted through the folders
+// held, which still read a volume lazily unmounted, so that every figure is
+// what the disk holds. A count that cannot read a folder any more (its
+// device gone) leaves what it did not see counted as left.
 //
 // The result tree belongs to the main thread: the worker reads the marks and
 // counts it needs there and each progress request's text, waiting for them;
@@ -202,11 +208,13 @@ private:
     // the removal reported left.
     // `documents`, where given, goes with `still` entry by entry: for a
     // recent document of a list (`still` names the list) its name there.
-    // `atLeast`, where given, is what a count a quit cut short reached: the
-    // log tells it as such.
+    // `lost`: folders the category's removal lost (its path left it), each
+    // with why, told first. `atLeast`, where given, is what a count a quit
+    // cut short reached: the log tells it as such.
     void noteLeft(int row, std::uint64_t mark, std::uint64_t entriesLeft,
                   const std::vector<std::string>& still = {},
                   const std::vector<std::optional<std::string>>& documents = {},
+                  const std::vector<std::pair<std::string, std::string>>& lost = {},
                   std::optional<std::uint64_t> atLeast = std::nullopt);
     // Main thread: records a progress request and shows its text (unless empty).
     void noteProgressRequest(const std::string& text, int target);
@@ -263,16 +271,24 @@ private:
     engine::AppJunk::Hooks junkHooks() const;
 
     // ---- what the categories stand on (worker thread)
-    // As the clean begins: the volume each folder the categories work in
-    // lies on (categoryFolders), what the scan's counts stood on (and each
-    // folder the scan counted on a volume gone since, with why), and the
-    // Library this run resolved, held open.
+    // As the clean begins: each folder the categories work in
+    // (categoryFolders) opened and held, what the scan's counts stood on
+    // (and each folder the scan counted that is not the one there now, with
+    // why: its volume unmounted since, or another folder in its place), and
+    // the Library this run resolved, held open.
     void keepGrounds();
-    // Whether every folder of the category on `row` still lies on the volume
-    // it lay on as the scan counted it and as the clean began. One that does
-    // not is told to the deletions as left (once a run and category), with
-    // why and its volume named: what the category holds there is not known
-    // to be gone.
+    // The first folder held for the category on `row` (the log folder, the
+    // Trash); null when none is held (no run under way).
+    engine::HeldFolder* heldFolder(int row);
+    // Each folder of the category on `row` that is not what its path leads
+    // to now, with why: not the one the scan counted, or no longer the one
+    // held as the clean began (its volume unmounted, the folder moved or
+    // replaced during the clean).
+    std::vector<std::pair<std::string, std::string>> groundsLost(int row);
+    // Tells each to the deletions as left (once a run and category): what
+    // the category holds there is not known to be gone.
+    void tellLost(int row, const std::vector<std::pair<std::string, std::string>>& lost);
+    // Whether no folder of the category on `row` is lost; one that is is told.
     bool onItsGround(int row);
 
     Needs needs_;
@@ -294,11 +310,11 @@ private:
     std::atomic<std::uint64_t> measuredScan_{0};
     std::vector<std::pair<std::string, int>> progressRequests_;
     std::vector<const void*> requests_;
-    // Of the run under way (worker thread): each category's grounds, its
+    // Of the run under way (worker thread): each category's folders held, its
     // folders whose volume went since the scan (with why), the folders already
     // told as left with their volume (row, folder), what the scan's counts
     // stood on, and the Library.
-    std::array<CategoryGround, drivers::kCategoryRowCount> grounds_;
+    std::array<std::vector<engine::HeldFolder>, drivers::kCategoryRowCount> held_;
     std::array<std::vector<std::pair<std::string, std::string>>, drivers::kCategoryRowCount> goneSinceScan_;
     std::vector<std::pair<int, std::string>> groundsTold_;
     ScanReach reach_;

@@ -12,6 +12,12 @@ public:
 
     void deleteFiles(const std::vector<std::string>& paths) override { deleter().deleteFiles(paths); }
     void simpleDeleteFiles(const std::vector<std::string>& paths) override { deleter().simpleDeleteFiles(paths); }
+    void deleteEntries(engine::HeldFolder& folder, const std::vector<std::string>& names) override {
+        deleter().deleteEntries(folder, names);
+    }
+    void simpleDeleteEntries(engine::HeldFolder& folder, const std::vector<std::string>& names) override {
+        deleter().simpleDeleteEntries(folder, names);
+    }
     void leaveInPlace(const std::string& path, const std::string& why) override { deleter().leaveInPlace(path, why); }
     std::uint64_t filesLeftUnerased() override { return deleter().filesLeftUnerased(); }
     std::vector<std::pair<std::string, std::string>> leftSince(std::uint64_t mark) override {

@@ -91,6 +91,12 @@ public:
     // helper operation is left running. Worker threads.
     void deleteFiles(const std::vector<std::string>& paths) override { fileDeleter().deleteFiles(paths); }
     void simpleDeleteFiles(const std::vector<std::string>& paths) override { fileDeleter().simpleDeleteFiles(paths); }
+    void deleteEntries(engine::HeldFolder& folder, const std::vector<std::string>& names) override {
+        fileDeleter().deleteEntries(folder, names);
+    }
+    void simpleDeleteEntries(engine::HeldFolder& folder, const std::vector<std::string>& names) override {
+        fileDeleter().simpleDeleteEntries(folder, names);
+    }
     void leaveInPlace(const std::string& path, const std::string& why) override { fileDeleter().leaveInPlace(path, why); }
     std::uint64_t filesLeftUnerased() override { return fileDeleter().filesLeftUnerased(); }
     std::vector<std::pair<std::string, std::string>> leftSince(std::uint64_t mark) override {

@@ -89,6 +89,7 @@ engine::CountResult Scan::countSystemDetailsToClear(const PlistValue& root) {
         pausePoint();
         return stopAsked_.load();
     };
+    hooks.heldFolder = countThrough_;
     engine::JunkFiles junk(stopAsked_, std::move(hooks));
     const engine::CountResult result = junk.countSystemDetailsToClear(root);
     // The count's last path is shown before anything the scan posts after it.
@@ -251,8 +252,12 @@ bool Scan::reachMark(int index) {
     untilDisplayed(startAnimation(index));
     pausePoint();
     if (!stopAsked_.load()) {
-        // What its count stands on, for the clean to hold its volume to.
-        CategoryGround ground = keepCategoryGround(index);
+        // What its count stands on, for the clean to hold its folders to:
+        // each folder held from here on, and known by what it is now.
+        counting_ = holdCategoryFolder(index, "the scan");
+        CategoryGround ground;
+        for (const engine::HeldFolder& folder : counting_)
+            if (folder.valid()) ground.push_back(folder.kept());
         std::lock_guard lock(reachMutex_);
         reach_.grounds[std::size_t(index)] = std::move(ground);
         return true;
@@ -266,8 +271,12 @@ bool Scan::reachMark(int index) {
 
 void Scan::countJunkOrTrash(const RunState& state, int index, double pause) {
     if (!reachMark(index)) return;
+    // Counted through the folder whose identity the clean is handed, not by
+    // its path again.
+    countThrough_ = !counting_.empty() && counting_.front().valid() ? &counting_.front() : nullptr;
     const engine::CountResult pair = countSystemDetailsToClear(state.rootAt(index));
     sleep(pause);
+    countThrough_ = nullptr;
     // A count the stop cut short before it found anything says nothing about
     // the folder: the category is left not done, so the end shows it skipped
     // rather than clean.
@@ -399,6 +408,7 @@ void Scan::countBinaryCutter() {
 }
 
 void Scan::endRun(const RunState& state) {
+    counting_.clear();
     const bool stopped = stopAsked_.load();
     const std::uint64_t issues = issuesFound_.load();
     duration_ = platform::Clock::monotonicSeconds() - state.started;

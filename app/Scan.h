@@ -208,6 +208,10 @@ private:
     // Kept by the worker as it counts, read by the clean.
     mutable std::mutex reachMutex_;
     ScanReach reach_;
+    // The folders of the category the worker counts, held as its count
+    // began; the one Junk Files or Trash Files is counted through.
+    std::vector<engine::HeldFolder> counting_;
+    engine::HeldFolder* countThrough_ = nullptr;
 };
 
 }  // namespace ostrelle

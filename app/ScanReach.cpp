@@ -18,26 +18,16 @@ std::vector<std::string> categoryFolders(int row) {
     }
 }
 
-std::array<CategoryGround, drivers::kCategoryRowCount> keepCategoryGrounds() {
-    std::vector<std::string> all;
-    std::vector<int> rowOf;
-    for (int row = 0; row < drivers::kCategoryRowCount; ++row)
-        for (std::string& folder : categoryFolders(row)) {
-            all.push_back(std::move(folder));
-            rowOf.push_back(row);
-        }
-    std::array<CategoryGround, drivers::kCategoryRowCount> grounds;
-    std::vector<std::optional<engine::KeptGround>> kept = engine::keepGrounds(all);
-    for (std::size_t n = 0; n < kept.size(); ++n)
-        if (kept[n]) grounds[std::size_t(rowOf[n])].push_back(std::move(*kept[n]));
-    return grounds;
+std::vector<engine::HeldFolder> holdCategoryFolder(int row, const std::string& run) {
+    std::vector<engine::HeldFolder> held;
+    for (std::string& folder : categoryFolders(row)) held.emplace_back(std::move(folder), run);
+    return held;
 }
 
-CategoryGround keepCategoryGround(int row) {
-    CategoryGround ground;
-    for (std::optional<engine::KeptGround>& kept : engine::keepGrounds(categoryFolders(row)))
-        if (kept) ground.push_back(std::move(*kept));
-    return ground;
+std::array<std::vector<engine::HeldFolder>, drivers::kCategoryRowCount> holdCategoryFolders(const std::string& run) {
+    std::array<std::vector<engine::HeldFolder>, drivers::kCategoryRowCount> held;
+    for (int row = 0; row < drivers::kCategoryRowCount; ++row) held[std::size_t(row)] = holdCategoryFolder(row, run);
+    return held;
 }
 
 }  // namespace ostrelle

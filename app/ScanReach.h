@@ -22,9 +22,11 @@ using CategoryGround = std::vector<engine::KeptGround>;
 // The folders of the category on `row`, as this run resolved them: the logs,
 // the Library, the Trash, the caches, preferences and /Applications.
 std::vector<std::string> categoryFolders(int row);
-// The ground of every category now, the mount table read once; and of one.
-std::array<CategoryGround, drivers::kCategoryRowCount> keepCategoryGrounds();
-CategoryGround keepCategoryGround(int row);
+// The folders of the category on `row` now, each opened and held (one that
+// cannot be opened is held invalid), in categoryFolders' order; `run` names
+// the work in their reasons. And those of every category.
+std::vector<engine::HeldFolder> holdCategoryFolder(int row, const std::string& run);
+std::array<std::vector<engine::HeldFolder>, drivers::kCategoryRowCount> holdCategoryFolders(const std::string& run);
 
 struct ScanReach {
     // Each category's ground as its count began; none for a category the

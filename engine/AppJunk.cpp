@@ -56,22 +56,20 @@ private:
 };
 
 // The names in the open folder `fd` (which stays open), sorted.
-std::vector<std::string> namesIn(int fd) {
-    std::vector<std::string> names;
-    const int listFd = ::dup(fd);
-    if (listFd < 0) return names;
-    DIR* dir = ::fdopendir(listFd);
-    if (!dir) {
-        ::close(listFd);
-        return names;
+std::vector<std::string> namesIn(int fd) { return sortedEntries(fd); }
+
+// The whole of the open regular file `fd`; nothing when it cannot be read.
+std::optional<std::string> bytesOf(int fd) {
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) return std::nullopt;
+        if (n == 0) return bytes;
+        bytes.append(buffer, std::size_t(n));
     }
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 std::string extensionOf(const std::string& name) {
@@ -85,10 +83,7 @@ std::string withoutExtension(const std::string& relative) {
     return (path.parent_path() / path.stem()).string();
 }
 
-fs::path applicationsFolder() { return platform::systemPath("/Applications"); }
-
-std::string bundleIdentifierAt(const fs::path& application) {
-    const auto info = platform::plistFromFile(application / "Contents" / "Info.plist");
+std::string identifierIn(const std::optional<PlistValue>& info) {
     if (!info) return {};
     const PlistValue* identifier = info->find("CFBundleIdentifier");
     return identifier && identifier->isString() ? identifier->toString() : std::string();
@@ -109,12 +104,11 @@ std::uint64_t utf16Length(const std::string& text) {
     return units;
 }
 
-// (items, bytes) of one recent-document list file; with `found`, each
+// (items, bytes) of one recent-document list file, as `list` reads it
+// (nothing when it is no regular file or not a list); with `found`, each
 // document counted goes there too, while it holds fewer than kEntriesListed.
-CountResult countList(const fs::path& file, std::vector<AppJunk::EntryFound>* found = nullptr) {
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {0, 0};
-    const auto list = platform::plistFromFile(file);
+CountResult countList(const fs::path& file, const std::optional<PlistValue>& list,
+                      std::vector<AppJunk::EntryFound>* found = nullptr) {
     if (!list) return {0, 0};
     const PlistValue* recents = list->find(kRecentDocuments);
     if (!recents || !recents->isDict()) return {0, 0};
@@ -213,13 +207,87 @@ bool AppJunk::appIsRunning(const fs::path& applicationPath) const {
     return !identifier.empty() && isRunning(identifier);
 }
 
+// ---------------------------------------------------------------- the folders held
+
+HeldFolder* AppJunk::holderOf(const fs::path& path) const {
+    for (HeldFolder* held : {hooks_.caches, hooks_.preferences, hooks_.applications})
+        if (held && held->valid() && path != fs::path(held->path()) && platform::isPathInside(path, held->path()))
+            return held;
+    return nullptr;
+}
+
+ParentFolders AppJunk::reach(const fs::path& path) const {
+    if (HeldFolder* held = holderOf(path))
+        return openParentFolders(held->fd(), pathComponents(path.lexically_relative(held->path()).string()));
+    return openParentFolders(path.string());
+}
+
+Fd AppJunk::openEntry(const fs::path& path, int flags) const {
+    if (!holderOf(path)) return Fd(::open(path.c_str(), flags | O_CLOEXEC));
+    const ParentFolders folders = reach(path);
+    if (!folders.parent.valid()) return Fd();
+    return Fd(::openat(folders.parent.get(), folders.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
+}
+
+bool AppJunk::statEntry(const fs::path& path, struct stat& st) const {
+    if (!holderOf(path)) return ::lstat(path.c_str(), &st) == 0;
+    const ParentFolders folders = reach(path);
+    return folders.parent.valid() &&
+           ::fstatat(folders.parent.get(), folders.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+std::optional<PlistValue> AppJunk::readPlist(const fs::path& file) const {
+    if (!holderOf(file)) {
+        struct stat st {};
+        if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+        return platform::plistFromFile(file);
+    }
+    const Fd fd = openEntry(file, O_RDONLY | O_NONBLOCK);
+    const std::optional<std::string> bytes = bytesOf(fd.get());
+    if (!bytes) return std::nullopt;
+    return platform::plistFromBytes(*bytes);
+}
+
+std::optional<std::vector<std::string>> AppJunk::namesAt(const fs::path& folder) const {
+    if (!holderOf(folder) && !held(folder)) return sortedFolderEntries(folder);
+    const Fd fd = held(folder) ? Fd(::openat(held(folder)->fd(), ".", kFolderFlags)) : openEntry(folder, kFolderFlags);
+    if (!fd.valid()) return std::nullopt;
+    return namesIn(fd.get());
+}
+
+HeldFolder* AppJunk::held(const fs::path& folder) const {
+    for (HeldFolder* held : {hooks_.caches, hooks_.preferences, hooks_.applications})
+        if (held && held->valid() && folder == fs::path(held->path())) return held;
+    return nullptr;
+}
+
+bool AppJunk::heldFoldersThere() const {
+    for (HeldFolder* held : {hooks_.caches, hooks_.preferences, hooks_.applications})
+        if (held && held->valid() && !held->holds(true)) return false;
+    return true;
+}
+
+fs::path AppJunk::applicationsFolder() const {
+    return hooks_.applications && hooks_.applications->valid() ? fs::path(hooks_.applications->path())
+                                                               : platform::systemPath("/Applications");
+}
+
+fs::path AppJunk::preferencesFolder() const {
+    return hooks_.preferences && hooks_.preferences->valid() ? fs::path(hooks_.preferences->path())
+                                                             : platform::preferencesDirectory();
+}
+
+std::string AppJunk::bundleIdentifierAt(const fs::path& application) const {
+    return identifierIn(readPlist(application / "Contents" / "Info.plist"));
+}
+
 // ---------------------------------------------------------------- application junk
 
 void AppJunk::recentsFirstRunForAddingApps() { listRecents(true); }
 
 void AppJunk::listRecents(bool stoppable, bool withRunning) {
     const fs::path applications = applicationsFolder();
-    const auto names = sortedFolderEntries(applications);
+    const auto names = namesAt(applications);
     if (!names) return;
     for (const std::string& name : *names) {
         const fs::path full = applications / name;
@@ -271,6 +339,9 @@ bool isAtOrInside(const std::string& relative, const std::string& part) {
 
 std::optional<fs::path> AppJunk::cacheFolderOf(const std::string& bundleIdentifier) const {
     if (!isPlainBundleIdentifier(bundleIdentifier)) return std::nullopt;
+    // In the caches folder held, reached from it: a plain identifier is one
+    // name there.
+    if (hooks_.caches && hooks_.caches->valid()) return fs::path(hooks_.caches->path()) / bundleIdentifier;
     std::error_code ec;
     const fs::path caches = platform::cachesDirectory();
     const fs::path realCaches = fs::canonical(caches, ec);
@@ -298,10 +369,11 @@ CountResult AppJunk::countEntry(const RecentsEntry& entry, std::vector<EntryFoun
     if (!isPlainBundleIdentifier(entry.bundleId)) return {0, 0};
     auto [count, size] = countCache(entry, found);
     std::error_code ec;
-    const fs::path preferences = platform::preferencesDirectory();
-    if ((entry.clearRecents || entry.clearDockRecents) && fs::is_directory(preferences, ec)) {
+    const fs::path preferences = preferencesFolder();
+    if ((entry.clearRecents || entry.clearDockRecents) && (held(preferences) || fs::is_directory(preferences, ec))) {
         for (const char* suffix : {".LSSharedFileList.plist", ".SandboxedPersistentURLs.LSSharedFileList.plist"}) {
-            const CountResult list = countList(preferences / (entry.bundleId + suffix), found);
+            const fs::path file = preferences / (entry.bundleId + suffix);
+            const CountResult list = countList(file, readPlist(file), found);
             count += list.first;
             size += list.second;
         }
@@ -319,9 +391,10 @@ CountResult AppJunk::countCache(const RecentsEntry& entry, std::vector<EntryFoun
     if (entry.cache && !(owned && owned->empty())) {
         if (const auto folder = cacheFolderOf(entry.bundleId)) {
             struct stat st {};
-            if (::lstat(folder->c_str(), &st) == 0) {
+            if (statEntry(*folder, st)) {
                 if (S_ISDIR(st.st_mode)) {
-                    DirectoryWalk walk(*folder);
+                    const Fd opened = openEntry(*folder, kFolderFlags);
+                    DirectoryWalk walk(opened.get(), ".");
                     while (const auto item = walk.next()) {
                         if (owned && isAtOrInside(item->relativePath, *owned)) continue;
                         ++count;
@@ -373,7 +446,11 @@ void AppJunk::removeEntry(int folderFd, const std::string& name, const std::stri
     // Once the clean is stopped nothing more goes; what stays is measured.
     if (RemovalHold::stopAt(&abortScan_)) return;
     int error = 0;
-    if (removeTree(folderFd, name, mount, &abortScan_, &error)) return;
+    // Looked at inside the walk: the folder held the entry lies in.
+    HeldFolder* guard = holderOf(path);
+    if (removeTree(folderFd, name, mount, &abortScan_, &error, guard)) return;
+    // Its folder's path left the folder held: the caller measures and tells.
+    if (guard && guard->lost()) return;
     // Stopped inside it: what the walk had not reached stays.
     if (abortScan_.load()) {
         leaveInPlace(path, kCleanStopped);
@@ -392,10 +469,11 @@ void AppJunk::deleteFiles(const std::vector<std::string>& paths) const {
         if (path.empty() || path.front() != '/') continue;
         const std::vector<std::string> parts = pathComponents(path);
         if (parts.empty() || std::find(parts.begin(), parts.end(), "..") != parts.end()) continue;
-        // Reached without following a link; nothing on another mount than the
-        // folder holding the item (another file system, or a bind mount of the
+        // Reached without following a link (from the folder held that holds
+        // it, where one does); nothing on another mount than the folder
+        // holding the item (another file system, or a bind mount of the
         // same one) is entered or removed.
-        const ParentFolders folders = openParentFolders(path);
+        const ParentFolders folders = reach(path);
         if (!folders.parent.valid()) {
             if (folders.error != ENOENT)
                 leaveInPlace(path, std::string("its folder could not be reached without following a link (") +
@@ -420,13 +498,13 @@ void AppJunk::deleteAppData(const RecentsEntry& entry) {
     } else if (entry.cache && !(owned && owned->empty())) {
         if (const auto folder = cacheFolderOf(id)) {
             struct stat st {};
-            const auto entries = owned ? sortedFolderEntries(*folder) : std::nullopt;
+            const auto entries = owned ? namesAt(*folder) : std::nullopt;
             if (entries && std::find(entries->begin(), entries->end(), *owned) != entries->end()) {
                 // The browser's part is still there (its leaf was not
                 // cleaned): everything else goes, that part stays its leaf's.
                 // Reached from its parent and on the parent's mount, as the
                 // whole folder's removal would be.
-                const ParentFolders folders = openParentFolders(folder->string());
+                const ParentFolders folders = reach(*folder);
                 WalkMount mount;
                 if (folders.parent.valid() && mountOf(folders.parent.get(), mount) &&
                     entryOnMount(folders.parent.get(), folders.name, mount)) {
@@ -441,18 +519,21 @@ void AppJunk::deleteAppData(const RecentsEntry& entry) {
                 } else {
                     leaveInPlace(folder->string(), "it could not be reached on its folder's mount");
                 }
-            } else if (::lstat(folder->c_str(), &st) == 0) {
+            } else if (statEntry(*folder, st)) {
                 deleteFiles({folder->string()});
             }
         }
     }
+    // The preferences program reaches the lists by their paths: only while
+    // the preferences folder's path leads to the folder held.
+    if (hooks_.preferences && hooks_.preferences->valid() && !hooks_.preferences->lookAgain().empty()) return;
     const std::string list = id + ".LSSharedFileList";
     const std::string sandboxedList = id + ".SandboxedPersistentURLs.LSSharedFileList";
     // The first failure of a command on a list's file: why the list stays,
     // should it still hold documents afterwards.
     const auto onList = [this](const std::string& domain, const std::string& failure) {
         if (!failure.empty())
-            listFailures_.emplace((platform::preferencesDirectory() / (domain + ".plist")).string(), failure);
+            listFailures_.emplace((preferencesFolder() / (domain + ".plist")).string(), failure);
     };
     if (entry.clearRecents || entry.clearDockRecents) {
         onList(list, runDefaults({"delete", list, kRecentDocuments}));
@@ -486,10 +567,10 @@ void AppJunk::nameWhatStayed(const RecentsEntry& entry) const {
         }
     }
     if (!entry.clearRecents && !entry.clearDockRecents) return;
-    const fs::path preferences = platform::preferencesDirectory();
+    const fs::path preferences = preferencesFolder();
     for (const char* suffix : {".LSSharedFileList.plist", ".SandboxedPersistentURLs.LSSharedFileList.plist"}) {
         const std::string file = (preferences / (entry.bundleId + suffix)).string();
-        if (told(file) || countList(file).first == 0) continue;
+        if (told(file) || countList(file, readPlist(file)).first == 0) continue;
         const auto failure = listFailures_.find(file);
         leaveInPlace(file, failure != listFailures_.end()
                                ? failure->second
@@ -506,9 +587,11 @@ CountResult AppJunk::cleanRecents() {
     const std::vector<RecentsEntry> entries = arrayRecents_;
     std::vector<RecentsEntry> cleaned;
     for (const RecentsEntry& entry : entries) {
-        // A stop ends the clean at the next application.
+        // A stop ends the clean at the next application, and so does a
+        // folder held whose path no longer leads to it.
         if (abortScan_.load()) break;
         if (!entry.mark) continue;
+        if (!heldFoldersThere()) break;
         deleteAppData(entry);
         cleaned.push_back(entry);
     }
@@ -534,8 +617,7 @@ CountResult AppJunk::cleanRecents() {
             constexpr const char* kRunning = "its application was running";
             if (const auto folder = cacheFolderOf(entry.bundleId)) cachesPassedBy_[folder->string()] = kRunning;
             for (const char* suffix : {".LSSharedFileList.plist", ".SandboxedPersistentURLs.LSSharedFileList.plist"})
-                listFailures_.emplace((platform::preferencesDirectory() / (entry.bundleId + suffix)).string(),
-                                      kRunning);
+                listFailures_.emplace((preferencesFolder() / (entry.bundleId + suffix)).string(), kRunning);
             passedBy.push_back(entry);
         }
         measured.push_back(std::move(entry));
@@ -559,11 +641,12 @@ std::int64_t AppJunk::daysBetweenDate(const std::optional<platform::SystemTime>&
 void AppJunk::populateBinaryCutter() {
     binaryListMade_ = true;
     const fs::path applications = applicationsFolder();
-    auto names = sortedFolderEntries(applications);
+    auto names = namesAt(applications);
     if (!names) return;
     names->erase(std::remove(names->begin(), names->end(), "Ostrelle"), names->end());
 
-    Folder top(::open(applications.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Folder top(held(applications) ? ::openat(held(applications)->fd(), ".", kFolderFlags)
+                                  : ::open(applications.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat topStat {};
     if (!top || ::fstat(top.fd(), &topStat) != 0) return;
 
@@ -608,10 +691,10 @@ void AppJunk::populateBinaryCutter() {
 
 std::optional<std::string> AppJunk::qualifies(const BinaryCandidate& candidate) const {
     struct stat st {};
-    if (::lstat(candidate.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    if (!statEntry(candidate.path, st) || !S_ISDIR(st.st_mode)) return std::nullopt;
     const std::string identifier = bundleIdentifierAt(candidate.path);
     if (identifier.empty() || isRunning(identifier)) return std::nullopt;
-    const auto names = sortedFolderEntries(candidate.path);
+    const auto names = namesAt(candidate.path);
     if (!names || names->empty()) return std::nullopt;
     return identifier;
 }
@@ -623,12 +706,14 @@ std::string AppJunk::whyNotQualified(const BinaryCandidate& candidate) const {
     return "it could not be read";
 }
 
-std::uint64_t AppJunk::walkBinaries(const fs::path& bundle, const BinaryVisit& each) const {
-    Folder root(::open(bundle.c_str(), kFolderFlags));
+std::uint64_t AppJunk::walkBinaries(const fs::path& bundle, const BinaryVisit& each, WalkGuard* guard) const {
+    const Fd root = openEntry(bundle, kFolderFlags);
     struct stat rootStat {};
-    if (!root || ::fstat(root.fd(), &rootStat) != 0) return 0;
+    if (!root.valid() || ::fstat(root.get(), &rootStat) != 0) return 0;
     std::uint64_t total = 0;
     std::function<void(int, const fs::path&)> visit = [&](int folderFd, const fs::path& folderPath) {
+        // Nothing more is cut once /Applications is not where its path leads.
+        if (guard && !guard->holds(true)) return;
         for (const std::string& name : namesIn(folderFd)) {
             struct stat st {};
             if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
@@ -649,7 +734,7 @@ std::uint64_t AppJunk::walkBinaries(const fs::path& bundle, const BinaryVisit& e
             if (each) each(folderFd, name, folderPath / name, bytes);
         }
     };
-    visit(root.fd(), bundle);
+    visit(root.get(), bundle);
     return total;
 }
 
@@ -712,15 +797,17 @@ bool AppJunk::cleanBinaryCutter() {
     std::uint64_t count = 0, size = 0;
     for (const BinaryCandidate& candidate : arrayBinaryCutter_) {
         if (!candidate.mark) continue;
-        const bool cutting = qualifies(candidate).has_value();
+        const bool cutting = qualifies(candidate).has_value() && heldFoldersThere();
         // Why each file that was not cut stayed whole.
         std::map<fs::path, std::string> notCut;
         if (cutting)
-            walkBinaries(candidate.path, [&notCut](int folderFd, const std::string& name, const fs::path& path,
-                                                   std::uint64_t) {
-                std::string why;
-                if (!FatBinary::truncateFile(folderFd, name, path, &why)) notCut.emplace(path, why);
-            });
+            walkBinaries(
+                candidate.path,
+                [&notCut](int folderFd, const std::string& name, const fs::path& path, std::uint64_t) {
+                    std::string why;
+                    if (!FatBinary::truncateFile(folderFd, name, path, &why)) notCut.emplace(path, why);
+                },
+                hooks_.applications);
         // Measured again as the scan measures, one this clean took up also
         // when its application runs by now: what is still there to cut is
         // what the clean left.

@@ -30,12 +30,14 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "Clock.h"
 #include "NoFollowWalk.h"
 #include "PlistValue.h"
 #include "ScanItem.h"
+#include "VolumeGround.h"
 
 namespace engine {
 
@@ -74,6 +76,18 @@ public:
         // Told of every path a removal left (in part or whole), with why;
         // the caller counts it as left. Unset: only logged.
         std::function<void(const std::string& path, const std::string& why)> leftInPlace;
+        // The folders the caller holds open (not owned): ~/Library/Caches,
+        // ~/Library/Preferences and /Applications. Each one held is read,
+        // counted and removed from through its descriptor, never by its path
+        // again; the clean looks before each application, and the cutter
+        // before each application and at each folder it enters, whether each
+        // still is where its path leads: once one is not, nothing more is
+        // cleaned or cut, and the preferences program (which reaches the
+        // lists by path) is run only while the preferences folder's path
+        // leads to the folder held. Null or not open: by their paths.
+        HeldFolder* caches = nullptr;
+        HeldFolder* preferences = nullptr;
+        HeldFolder* applications = nullptr;
     };
 
     // One application of /Applications with a bundle identifier.
@@ -203,8 +217,32 @@ private:
     // handed to `each` with its open folder and its name there.
     using BinaryVisit = std::function<void(int folderFd, const std::string& name, const std::filesystem::path& path,
                                            std::uint64_t bytes)>;
-    // The removable bytes of every universal file in the bundle.
-    std::uint64_t walkBinaries(const std::filesystem::path& bundle, const BinaryVisit& each = {}) const;
+    // The removable bytes of every universal file in the bundle; `guard`
+    // (may be null) is asked at each folder entered, and ends the walk there.
+    std::uint64_t walkBinaries(const std::filesystem::path& bundle, const BinaryVisit& each = {},
+                               WalkGuard* guard = nullptr) const;
+    // ---- the folders held (Hooks::caches, preferences, applications)
+    // The folder held that `path` lies inside (not the folder itself), or
+    // the one `folder` is; null when none.
+    HeldFolder* holderOf(const std::filesystem::path& path) const;
+    HeldFolder* held(const std::filesystem::path& folder) const;
+    // The folder holding `path`, reached from the folder held that holds it
+    // (each component without following a link), else from "/".
+    ParentFolders reach(const std::filesystem::path& path) const;
+    // The entry at `path` opened with `flags` (O_CLOEXEC added), or looked
+    // at without following it: through the folder held that holds it
+    // (O_NOFOLLOW added), else by its path as given.
+    Fd openEntry(const std::filesystem::path& path, int flags) const;
+    bool statEntry(const std::filesystem::path& path, struct stat& st) const;
+    // A property list file (a regular file only), and a folder's names, so.
+    std::optional<platform::PlistValue> readPlist(const std::filesystem::path& file) const;
+    std::optional<std::vector<std::string>> namesAt(const std::filesystem::path& folder) const;
+    // Every folder held is still where its path leads (looked at now).
+    bool heldFoldersThere() const;
+    // /Applications and the preferences folder: the ones held, else by path.
+    std::filesystem::path applicationsFolder() const;
+    std::filesystem::path preferencesFolder() const;
+    std::string bundleIdentifierAt(const std::filesystem::path& application) const;
 
     const std::atomic<bool>& abortScan_;
     Hooks hooks_;

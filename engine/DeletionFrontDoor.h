@@ -15,6 +15,8 @@
 
 namespace engine {
 
+class HeldFolder;
+
 class DeletionFrontDoor {
 public:
     virtual ~DeletionFrontDoor() = default;
@@ -24,6 +26,12 @@ public:
     virtual void deleteFiles(const std::vector<std::string>& paths) = 0;
     // Removes the paths plainly, whatever the option.
     virtual void simpleDeleteFiles(const std::vector<std::string>& paths) = 0;
+    // The same two for the entries `names` of a folder held open, reached
+    // through its descriptor only; nothing more goes once the folder's path
+    // no longer leads to it (folder.lostWhy() then says why), and nothing is
+    // reported left for that: the caller measures the folder.
+    virtual void deleteEntries(HeldFolder& folder, const std::vector<std::string>& names) = 0;
+    virtual void simpleDeleteEntries(HeldFolder& folder, const std::vector<std::string>& names) = 0;
     // Counts a path as left in place, for this reason (logged).
     virtual void leaveInPlace(const std::string& path, const std::string& why) = 0;
     // How many paths have been left in place so far, and what was left

@@ -22,6 +22,7 @@
 #include "Log.h"
 #include "NoFollowWalk.h"
 #include "RemovalHold.h"
+#include "VolumeGround.h"
 
 namespace engine {
 
@@ -66,6 +67,27 @@ std::string lastComponent(const std::string& path) {
     return path.substr(path.find_last_of('/') + 1);
 }
 
+// A name an open folder may hold: no slash, not "." nor "..".
+bool isEntryName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+// removeEntryNoFollow, `seen` (may be null) getting the entry as the walk
+// found it, when it reached it.
+int removeEntryAt(int folderFd, const std::string& name, const std::atomic<bool>* abort, WalkGuard* guard,
+                  struct stat* seen) {
+    struct stat st {};
+    if (fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (seen) *seen = st;
+    int error = 0;
+    if (removeTree(folderFd, name, holderMount(folderFd), abort, &error, guard)) return 0;
+    // Stopped: what the walk did not reach is not a failure of the removal.
+    if (guard && guard->lost()) return ESTALE;
+    if (abort && abort->load()) return ECANCELED;
+    return error != 0 ? error : EIO;
+}
+
 // Removes a file, a link (as a link) or a folder with everything under it,
 // through the descriptor walk and on the path's own file system. Answers 0, or
 // the first error met (the rest of the tree is still tried), or ECANCELED
@@ -74,15 +96,7 @@ std::string lastComponent(const std::string& path) {
 int removeItem(const std::string& path, const std::atomic<bool>* abort, struct stat* seen = nullptr) {
     ParentFolders folders = openParentFolders(path);
     if (!folders.parent.valid()) return folders.error != 0 ? folders.error : ENOENT;
-    struct stat st {};
-    if (fstatat(folders.parent.get(), folders.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-    if (seen) *seen = st;
-    int error = 0;
-    const WalkMount mount = holderMount(folders.parent.get());
-    if (removeTree(folders.parent.get(), folders.name, mount, abort, &error)) return 0;
-    // Stopped: what the walk did not reach is not a failure of the removal.
-    if (abort && abort->load()) return ECANCELED;
-    return error != 0 ? error : EIO;
+    return removeEntryAt(folders.parent.get(), folders.name, abort, nullptr, seen);
 }
 
 // Errors of a removal that the helper tool, root or not, meets the same way:
@@ -115,6 +129,11 @@ void logRemovalError(const std::string& path, int error) {
 }  // namespace
 
 int removeItemNoFollow(const std::string& path, const std::atomic<bool>* abort) { return removeItem(path, abort); }
+
+int removeEntryNoFollow(int folderFd, const std::string& name, const std::atomic<bool>* abort, WalkGuard* guard) {
+    if (!isEntryName(name)) return EINVAL;
+    return removeEntryAt(folderFd, name, abort, guard, nullptr);
+}
 
 FileDeleter::FileDeleter(std::atomic<bool>& abortCleaning, std::atomic<bool>& helperOpsRunning,
                          std::function<int()> fileDeletionOption,
@@ -154,6 +173,26 @@ void FileDeleter::deleteFiles(const std::vector<std::string>& paths) {
     waitWhileHelperRuns();
 }
 
+FileDeleter::AfterFailure FileDeleter::removalFailed(const std::string& path, int error) {
+    if (error == ECANCELED) {
+        // Stopped inside the item: the rest of it stays, counted.
+        leaveInPlace(path, kCleanStopped);
+        return AfterFailure::Stop;
+    }
+    logRemovalError(path, error);
+    if (error == EXDEV) {
+        // A mount met on the way is left alone by any walk, the helper
+        // tool's too: the item stays, counted.
+        leaveInPlace(path, "another mount (a file system or a bind mount) lies in it and is left alone");
+        return AfterFailure::Next;
+    }
+    if (helperWouldFailToo(error)) {
+        leaveInPlace(path, errorText(error));
+        return AfterFailure::Next;
+    }
+    return AfterFailure::ToHelper;
+}
+
 void FileDeleter::simpleDeleteFiles(const std::vector<std::string>& paths) {
     if (abortCleaning_.load()) return;
     for (const std::string& given : paths) {
@@ -165,22 +204,9 @@ void FileDeleter::simpleDeleteFiles(const std::vector<std::string>& paths) {
             const int error = removeItem(*path, &abortCleaning_, &seen);
             struct stat now {};
             if (error == 0 || (error == ENOENT && ::lstat(path->c_str(), &now) != 0)) continue;  // gone
-            if (error == ECANCELED) {
-                // Stopped inside the item: the rest of it stays, counted.
-                leaveInPlace(*path, kCleanStopped);
-                break;
-            }
-            logRemovalError(*path, error);
-            if (error == EXDEV) {
-                // A mount met on the way is left alone by any walk, the
-                // helper tool's too: the item stays, counted.
-                leaveInPlace(*path, "another mount (a file system or a bind mount) lies in it and is left alone");
-                continue;
-            }
-            if (helperWouldFailToo(error)) {
-                leaveInPlace(*path, errorText(error));
-                continue;
-            }
+            const AfterFailure next = removalFailed(*path, error);
+            if (next == AfterFailure::Stop) break;
+            if (next == AfterFailure::Next) continue;
             // Retried once by the helper tool, and waited for: what is still
             // there afterwards (the entry the walk met, or, when a link on
             // the way kept the walk from it, whatever the path names) stays.
@@ -208,6 +234,69 @@ void FileDeleter::simpleDeleteFiles(const std::vector<std::string>& paths) {
                 after.st_ino == before.st_ino)
                 leaveInPlace(*path, helperLeftWhy("the helper tool did not remove it"));
         }
+    }
+}
+
+void FileDeleter::deleteEntries(HeldFolder& folder, const std::vector<std::string>& names) {
+    if (abortCleaning_.load()) return;
+    helperOpsRunning_.store(false);
+    if (fileDeletionOption_() != -1)
+        eraseEntries(folder, names);
+    else
+        simpleDeleteEntries(folder, names);
+    waitWhileHelperRuns();
+}
+
+bool FileDeleter::handToHelperInto(const std::string& path, int folderFd, HeldFolder& held) {
+    // The path is read again by the tool: it must lead where the walk is.
+    if (!held.lookAgain().empty()) return false;
+    const ParentFolders folders = openParentFolders(path);
+    struct stat there {}, walked {};
+    if (!folders.parent.valid() || ::fstat(folders.parent.get(), &there) != 0 || ::fstat(folderFd, &walked) != 0 ||
+        there.st_dev != walked.st_dev || there.st_ino != walked.st_ino)
+        return false;
+    handToHelperAndWait(path);
+    return true;
+}
+
+void FileDeleter::simpleDeleteEntries(HeldFolder& folder, const std::vector<std::string>& names) {
+    if (abortCleaning_.load() || !folder.valid()) return;
+    for (const std::string& name : names) {
+        if (RemovalHold::stopAt(&abortCleaning_)) break;
+        if (!isEntryName(name)) continue;
+        const std::string path = folder.path() + "/" + name;
+        const bool deletable = platform::FileAccess::isDeletableAt(folder.fd(), name, path) &&
+                               (folder.parentFd() < 0 ||
+                                platform::FileAccess::isDeletableAt(folder.parentFd(), folder.name(), folder.path()));
+        // Nothing more goes once the folder's path no longer leads to it:
+        // looked at before each of its own entries.
+        if (!folder.holds(true)) break;
+        struct stat seen {};
+        if (::fstatat(folder.fd(), name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone
+        int error = 0;
+        if (deletable) {
+            error = removeEntryAt(folder.fd(), name, &abortCleaning_, &folder, nullptr);
+            if (error == ESTALE && folder.lost()) break;
+            struct stat now {};
+            if (error == 0 || (error == ENOENT && ::fstatat(folder.fd(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0))
+                continue;  // gone
+            const AfterFailure next = removalFailed(path, error);
+            if (next == AfterFailure::Stop) break;
+            if (next == AfterFailure::Next) continue;
+        } else if (notDeletableError(folder.fd()) == EROFS) {
+            leaveInPlace(path, errorText(EROFS));
+            continue;
+        }
+        // The helper tool takes it by its path, while that leads into the
+        // folder held; what is still there afterwards stays.
+        if (!handToHelperInto(path, folder.fd(), folder)) break;
+        struct stat after {};
+        if (::fstatat(folder.fd(), name.c_str(), &after, AT_SYMLINK_NOFOLLOW) == 0 &&
+            after.st_dev == seen.st_dev && after.st_ino == seen.st_ino)
+            leaveInPlace(path, deletable ? helperLeftWhy("its removal failed (" + errorText(error) +
+                                                             ") and the helper tool did not remove it",
+                                                         error)
+                                         : helperLeftWhy("the helper tool did not remove it"));
     }
 }
 
@@ -243,7 +332,25 @@ void FileDeleter::eraseFiles(const std::vector<std::string>& paths) {
     batch.run();
 }
 
+void FileDeleter::eraseEntries(HeldFolder& folder, const std::vector<std::string>& names) {
+    if (!folder.valid()) return;
+    AttributeEraseBatch batch(buffers_, *writer_, abortCleaning_);
+    const Folder top{folder.fd(), folder.parentFd(), folder.name(), folder.path(), nullptr, 0};
+    const WalkMount mount = holderMount(folder.fd());
+    guard_ = &folder;
+    for (const std::string& name : names) {
+        if (RemovalHold::stopAt(&abortCleaning_)) break;
+        if (!isEntryName(name)) continue;
+        if (!folder.holds(true)) break;
+        eraseListed(top, name, folder.path() + "/" + name, mount, batch);
+    }
+    settle(batch);
+    guard_ = nullptr;
+}
+
 bool FileDeleter::settle(AttributeEraseBatch& batch) {
+    // The folder held lost: what the batch holds is let go untouched.
+    if (guard_ && guard_->lost()) return false;
     batch.run();
     return !abortCleaning_.load();
 }
@@ -308,15 +415,20 @@ void FileDeleter::eraseOne(const std::string& path, AttributeEraseBatch& batch) 
     const Folder parent{folders->parent.get(), folders->grandparent.valid() ? folders->grandparent.get() : -1,
                         folders->parentName, parentOf(path), folders,
                         std::size_t(folders->grandparent.valid() ? 2 : 1)};
+    eraseListed(parent, folders->name, path, holderMount(parent.fd), batch);
+}
+
+void FileDeleter::eraseListed(const Folder& folder, const std::string& name, const std::string& path,
+                              const WalkMount& mount, AttributeEraseBatch& batch) {
     struct stat st {};
-    if (fstatat(parent.fd, folders->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;  // nothing there
+    if (fstatat(folder.fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;  // nothing there
     if (S_ISLNK(st.st_mode)) {
         // A link whose target is gone counts as nothing. Any other link goes
         // as a link, never followed.
         struct stat target {};
-        if (fstatat(parent.fd, folders->name.c_str(), &target, 0) != 0) return;
+        if (fstatat(folder.fd, name.c_str(), &target, 0) != 0) return;
     }
-    eraseEntry(parent, folders->name, path, holderMount(parent.fd), batch);
+    eraseEntry(folder, name, path, mount, batch);
 }
 
 void FileDeleter::eraseEntry(const Folder& folder, const std::string& name, const std::string& path,
@@ -351,7 +463,12 @@ void FileDeleter::eraseEntry(const Folder& folder, const std::string& name, cons
         return;
     }
     if (!writeDeletable) {
-        handToHelperAndWait(path);
+        // Held: the path the tool reads must lead into the folder walked.
+        if (guard_ && !handToHelperInto(path, folder.fd, *guard_)) {
+            if (!guard_->lost()) leaveUnerased(path, "its folder was moved or replaced during the clean");
+            return;
+        }
+        if (!guard_) handToHelperAndWait(path);
         // Whatever the helper tool could not erase (absent, refusing or
         // failing) is still there, and stays there.
         struct stat after {};
@@ -369,10 +486,12 @@ void FileDeleter::eraseEntry(const Folder& folder, const std::string& name, cons
             leaveUnerased(path, "another mount");
             return;
         }
+        if (guard_ && !guard_->holds(true)) return;
         const Folder inner{sub->get(), folder.fd, name, path, sub, 1};
         const std::uint64_t leftBefore = leftUnerased_.load();
         for (const std::string& entry : sortedEntries(sub->get())) {
             if (RemovalHold::stopAt(&abortCleaning_)) return;
+            if (guard_ && !guard_->holds(false)) return;
             eraseEntry(inner, entry, path + "/" + entry, mount, batch);
         }
         if (!settle(batch)) return;
@@ -423,6 +542,9 @@ void FileDeleter::eraseEntry(const Folder& folder, const std::string& name, cons
 void FileDeleter::finishErase(int folderFd, const std::string& name, const std::string& path, int fd, int method,
                               AttributeEraseOutcome& attributes) {
     noteOnce(attributes);
+    // The folder's path left it meanwhile: nothing more is erased or removed
+    // there, as after a stop.
+    if (guard_ && guard_->lost()) return;
     // An attribute that stays keeps the file with it, its data untouched.
     if (!attributes.complete()) {
         leaveUnerased(path, attributes.leftText());

@@ -39,7 +39,9 @@ namespace engine {
 class AttributeEraseBatch;
 struct AttributeEraseOutcome;
 class EraseWriter;
+class HeldFolder;
 struct PatternBuffers;
+class WalkGuard;
 struct WalkMount;
 
 // Why what the helper tool was to remove stays when it could not be installed.
@@ -54,6 +56,12 @@ inline constexpr const char* kHelperNotInstalled = "the helper tool could not be
 // what it had not reached stays, and ECANCELED is answered (the deleters
 // leave it with the reason kCleanStopped, CleanTally.h).
 int removeItemNoFollow(const std::string& path, const std::atomic<bool>* abort = nullptr);
+// The same for the entry `name` of the open folder `folderFd`, reached
+// relative to it and never by a path again. `guard` (may be null) is asked as
+// removeTree asks it; once it no longer holds, the walk ends there and
+// ESTALE is answered.
+int removeEntryNoFollow(int folderFd, const std::string& name, const std::atomic<bool>* abort = nullptr,
+                        WalkGuard* guard = nullptr);
 
 class FileDeleter {
 public:
@@ -77,6 +85,20 @@ public:
     // Overwrites every file with the passes of the current method and removes
     // it; folders depth-first, removed after their contents.
     void eraseFiles(const std::vector<std::string>& paths);
+    // The same three for the entries `names` of a folder held open: each
+    // reached relative to its descriptor only, never by a path walked again
+    // from "/". The folder is looked at (HeldFolder::holds) before each of
+    // its entries, at each folder a walk enters and every
+    // HeldFolder::kEntriesBetweenLooks entries inside one; once its path no
+    // longer leads to it, nothing more is
+    // removed or erased there and nothing is handed to the helper tool, and
+    // nothing is reported left for that: the caller measures what stayed
+    // through the folder and tells why (folder.lostWhy()). What the helper
+    // tool takes goes by path, handed over only while that path leads into
+    // the folder walked.
+    void deleteEntries(HeldFolder& folder, const std::vector<std::string>& names);
+    void simpleDeleteEntries(HeldFolder& folder, const std::vector<std::string>& names);
+    void eraseEntries(HeldFolder& folder, const std::vector<std::string>& names);
     // Overwrites the first `size` bytes of a regular file (never more than it
     // holds) with every pass of the current method. Does not remove it.
     void fillFilePath(const std::string& path, uint64_t size);
@@ -123,7 +145,20 @@ private:
     struct Folder;
     void waitWhileHelperRuns() const;
     void handToHelperAndWait(const std::string& path);
+    // handToHelperAndWait, only while `path` leads into the open folder
+    // `folderFd` and `held`'s path to `held`; false (nothing handed over)
+    // otherwise.
+    bool handToHelperInto(const std::string& path, int folderFd, HeldFolder& held);
+    // What a simple deletion does after a removal failed with `error`:
+    // stop (a stop came), go on with the next entry (it stays, told), or
+    // hand it to the helper tool.
+    enum class AfterFailure { Stop, Next, ToHelper };
+    AfterFailure removalFailed(const std::string& path, int error);
     void eraseOne(const std::string& path, AttributeEraseBatch& batch);
+    // The entry `name` of `folder` erased, as eraseOne found it: nothing
+    // when it is not there or is a link whose target is gone.
+    void eraseListed(const Folder& folder, const std::string& name, const std::string& path, const WalkMount& mount,
+                     AttributeEraseBatch& batch);
     void eraseEntry(const Folder& folder, const std::string& name, const std::string& path, const WalkMount& mount,
                     AttributeEraseBatch& batch);
     // The rest of a file's erasure once its attributes were erased (in a
@@ -152,6 +187,9 @@ private:
     std::function<void(const std::string&)> deleteViaHelperTool_;
     const PatternBuffers& buffers_;
     EraseWriter* writer_;
+    // The folder an erase of held entries works in (eraseEntries), null
+    // otherwise: its walks end where it no longer holds.
+    HeldFolder* guard_ = nullptr;
     std::function<bool()> helperToolMissing_;
     std::function<std::string()> helperReason_;
     std::atomic<std::uint64_t> leftUnerased_{0};

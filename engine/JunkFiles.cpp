@@ -20,26 +20,41 @@ namespace {
 
 constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-// Reads the names of the folder open at `fd` (which stays open), sorted;
-// `stop` (may be empty) ends the listing early, with what it had read.
-std::optional<std::vector<std::string>> readNames(int fd, const std::function<bool()>& stop = {}) {
-    const int listFd = ::dup(fd);
-    if (listFd < 0) return std::nullopt;
+// Reads the names of the folder open at `fd` (which stays open), sorted.
+// Nothing when it cannot be read; `error` (may be null) gets why. `stop` (may
+// be empty) ends the listing early, with what it had read.
+std::optional<std::vector<std::string>> readNames(int fd, int* error = nullptr,
+                                                  const std::function<bool()>& stop = {}) {
+    const auto fail = [error] {
+        if (error) *error = errno;
+        return std::nullopt;
+    };
+    const int listFd = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) return fail();
     DIR* dir = ::fdopendir(listFd);
     if (!dir) {
+        const auto none = fail();
         ::close(listFd);
-        return std::nullopt;
+        return none;
     }
     std::vector<std::string> names;
     bool stopped = false;
+    errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        names.push_back(name);
-        if (stop && names.size() % kNamesBetweenStopLooks == 0 && stop()) {
-            stopped = true;
-            break;
+        if (name != "." && name != "..") {
+            names.push_back(name);
+            if (stop && names.size() % kNamesBetweenStopLooks == 0 && stop()) {
+                stopped = true;
+                break;
+            }
         }
+        errno = 0;
+    }
+    if (!stopped && errno != 0) {
+        const auto none = fail();
+        ::closedir(dir);
+        return none;
     }
     ::closedir(dir);
     // A listing cut short is never walked: its order does not matter.
@@ -55,24 +70,29 @@ bool lstatPath(const std::filesystem::path& path, struct stat& st) {
 constexpr const char* kOnOtherMount =
     "another mount (a file system or a bind mount) is there; it was left alone";
 
-// Full paths of a folder's top-level entries on the folder's own mount, sorted;
-// those on another mount (another file system, or a bind mount of the same
-// one) go to `otherMounts`: what is mounted in a folder is not its content.
-// Nothing when the folder cannot be listed (errno tells why).
-std::optional<std::vector<std::string>> topLevelPaths(const std::filesystem::path& folder,
-                                                      std::vector<std::string>& otherMounts) {
-    const Fd fd(::open(folder.c_str(), kFolderOpenFlags));
-    if (!fd.valid()) return std::nullopt;
-    const auto names = readNames(fd.get());
+// The names of an open folder's top-level entries on the folder's own mount,
+// sorted; those on another mount (another file system, or a bind mount of
+// the same one) go to `otherMounts`: what is mounted in a folder is not its
+// content. Nothing when the folder cannot be listed (`error` tells why).
+// `stop` is looked at as the names are read and looked at: once it says so,
+// no name is answered (a stopped removal takes nothing more).
+std::optional<std::vector<std::string>> topLevelNames(int fd, std::vector<std::string>& otherMounts, int& error,
+                                                      const std::function<bool()>& stop) {
+    bool stopped = false;
+    const auto stopNow = [&] { return stopped = stopped || stop(); };
+    auto names = readNames(fd, &error, stopNow);
     if (!names) return std::nullopt;
+    if (stopped) return std::vector<std::string>{};
     WalkMount mount;
-    const bool mountKnown = mountOf(fd.get(), mount);
-    std::vector<std::string> paths;
-    paths.reserve(names->size());
-    for (const std::string& name : *names)
-        (mountKnown && !entryOnMount(fd.get(), name, mount) ? otherMounts : paths)
-            .push_back((folder / name).string());
-    return paths;
+    if (!mountOf(fd, mount)) return names;
+    std::vector<std::string> own;
+    own.reserve(names->size());
+    for (std::size_t n = 0; n < names->size(); ++n) {
+        if (n % kNamesBetweenStopLooks == 0 && stopNow()) return std::vector<std::string>{};
+        std::string& name = (*names)[n];
+        (entryOnMount(fd, name, mount) ? own : otherMounts).push_back(std::move(name));
+    }
+    return own;
 }
 
 }  // namespace
@@ -103,16 +123,23 @@ DirectoryWalk::DirectoryWalk(const std::filesystem::path& folder, std::function<
 DirectoryWalk::DirectoryWalk(int atFd, const std::filesystem::path& folder, std::function<bool()> stop)
     : stop_(std::move(stop)) {
     const int fd = ::openat(atFd, folder.c_str(), kFolderOpenFlags);
-    if (fd >= 0) push(fd, "");
+    if (fd >= 0)
+        push(fd, "");
+    else if (isDeviceGone(errno))
+        deviceGone_ = true;
 }
 
 DirectoryWalk::~DirectoryWalk() = default;
 
 void DirectoryWalk::push(int folderFd, std::string relativePrefix) {
-    auto names = readNames(folderFd, stop_);
+    int error = 0;
+    auto names = readNames(folderFd, &error, stop_);
     if (!names) {
         ::close(folderFd);
-        return;  // an unreadable folder is an entry with nothing inside
+        // An unreadable folder is an entry with nothing inside, unless its
+        // device is gone: then what it holds is not known.
+        if (isDeviceGone(error)) deviceGone_ = true;
+        return;
     }
     auto frame = std::make_unique<Frame>();
     frame->fd = folderFd;
@@ -143,8 +170,13 @@ std::optional<DirectoryWalk::Entry> DirectoryWalk::next() {
             if (S_ISDIR(st.st_mode)) {
                 // O_NOFOLLOW: a folder swapped for a link meanwhile is not entered.
                 const int childFd = ::openat(top.fd, name.c_str(), kFolderOpenFlags);
-                if (childFd >= 0) push(childFd, entry.relativePath + "/");
+                if (childFd >= 0)
+                    push(childFd, entry.relativePath + "/");
+                else if (isDeviceGone(errno))
+                    deviceGone_ = true;
             }
+        } else if (isDeviceGone(errno)) {
+            deviceGone_ = true;
         }
         return entry;
     }
@@ -205,16 +237,33 @@ void JunkFiles::deleteSystemData(const platform::PlistValue& root) {
         deleteTrashFiles();
 }
 
+std::unique_ptr<DirectoryWalk> JunkFiles::walkOf(int at, const std::filesystem::path& folder) const {
+    // A listing looks at the count's stop as it goes: a folder of a million
+    // names is not read to its end after a quit.
+    std::function<bool()> stop = [this] { return aborted(); };
+    if (const HeldFolder* held = hooks_->heldFolder)
+        return std::make_unique<DirectoryWalk>(held->fd(), ".", std::move(stop));
+    return std::make_unique<DirectoryWalk>(at, folder, std::move(stop));
+}
+
+void JunkFiles::tellUnreadable(const DirectoryWalk& walk) const {
+    if (walk.metDeviceGone() && hooks_->unreadable) hooks_->unreadable();
+}
+
 CountResult JunkFiles::countJunkFiles() {
-    const std::filesystem::path logs = platform::logsDirectory();
+    const HeldFolder* held = hooks_->heldFolder;
+    if (held && !held->valid()) return {0, 0};
+    const std::filesystem::path logs = held ? std::filesystem::path(held->path()) : platform::logsDirectory();
     // Through the Library held open when there is one: "Logs" in it.
     const int at = hooks_->libraryFolder >= 0 ? hooks_->libraryFolder : AT_FDCWD;
     const std::filesystem::path folder = at == AT_FDCWD ? logs : std::filesystem::path("Logs");
     struct stat st;
-    if (::fstatat(at, folder.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {0, 0};
+    if (!held && ::fstatat(at, folder.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {0, 0};
 
-    DirectoryWalk walk(at, folder, [this] { return aborted(); });
+    const std::unique_ptr<DirectoryWalk> walked = walkOf(at, folder);
+    DirectoryWalk& walk = *walked;
     std::optional<DirectoryWalk::Entry> entry = walk.next();
+    tellUnreadable(walk);
     if (entry && aborted()) {
         notReached(1 + walk.listedNotWalked());
         return {0, 0};
@@ -240,18 +289,21 @@ CountResult JunkFiles::countJunkFiles() {
         }
     }
     settle(owed);
+    tellUnreadable(walk);
     return result;
 }
 
 CountResult JunkFiles::countTrashFiles() {
+    const HeldFolder* held = hooks_->heldFolder;
+    if (held && !held->valid()) return {0, 0};
     // The home resolved once: a link of the user's own above it is followed,
     // nothing below it is.
-    const std::filesystem::path trash = platform::resolvedTrashDirectory();
+    const std::filesystem::path trash = held ? std::filesystem::path(held->path()) : platform::resolvedTrashDirectory();
     if (trash.empty()) return {0, 0};
     struct stat st;
-    if (!lstatPath(trash, st)) return {0, 0};
+    if (!held && !lstatPath(trash, st)) return {0, 0};
     // A link in place of the Trash is not followed: it counts as the one item it is.
-    if (!S_ISDIR(st.st_mode)) {
+    if (!held && !S_ISDIR(st.st_mode)) {
         if (hooks_->counted) hooks_->counted(trash.string());
         return {1, platform::sizeOnDisk(st)};
     }
@@ -263,7 +315,8 @@ CountResult JunkFiles::countTrashFiles() {
         if (hooks->setProgressAnimated) hooks->setProgressAnimated(*progress);
     });
 
-    DirectoryWalk walk(trash, [this] { return aborted(); });
+    const std::unique_ptr<DirectoryWalk> walker = walkOf(AT_FDCWD, trash);
+    DirectoryWalk& walk = *walker;
     std::uint64_t walked = 0;
     std::uint64_t bytes = 0;
     double owed = 0;
@@ -292,56 +345,91 @@ CountResult JunkFiles::countTrashFiles() {
         bytes += entry->size;
     }
     settle(owed);
+    tellUnreadable(walk);
     return {walked, bytes};
 }
 
 void JunkFiles::deleteJunkFiles() {
-    const std::filesystem::path logs = platform::logsDirectory();
-    struct stat st;
-    if (!lstatPath(logs, st)) return;
-    std::vector<std::string> otherMounts;
-    const auto paths = topLevelPaths(logs, otherMounts);
-    if (!paths) {
-        leaveInPlace(logs, std::string("the log folder could not be read: ") + errorText(errno));
+    HeldFolder own;
+    HeldFolder* folder = hooks_->heldFolder;
+    if (!folder) {
+        own = HeldFolder(platform::logsDirectory().string(), "the clean");
+        folder = &own;
+    }
+    if (!folder->valid()) {
+        // No log folder holds no logs; anything else in its place is left.
+        if (folder->error() != ENOENT)
+            leaveInPlace(folder->path(), "the log folder could not be read: " + errorText(folder->error()));
         return;
     }
-    for (const std::string& mounted : otherMounts) leaveInPlace(mounted, kOnOtherMount);
-    if (hooks_->simpleDeleteFiles) hooks_->simpleDeleteFiles(*paths);
+    empty(*folder, true, "the log folder");
 }
 
 void JunkFiles::leaveInPlace(const std::filesystem::path& path, const std::string& why) const {
     if (hooks_->leftInPlace) hooks_->leftInPlace(path.string(), why);
 }
 
-void JunkFiles::deleteTrashFiles() {
-    // The removal walks never follow a link, so they are handed paths in the
-    // home's real path: a link of the user's own above the home is no attack.
-    int error = 0;
-    const std::filesystem::path trash = platform::resolvedTrashDirectory(&error);
-    if (trash.empty()) {
-        // No home folder at all holds no Trash either.
-        if (error != ENOENT)
-            leaveInPlace(platform::trashDirectory(), std::string("the home folder could not be resolved: ") +
-                                                       errorText(error));
-        return;
-    }
-    struct stat st;
-    if (!lstatPath(trash, st)) {
-        if (errno != ENOENT) leaveInPlace(trash, std::string("the Trash could not be read: ") + errorText(errno));
-        return;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        leaveInPlace(trash, "the Trash is a symbolic link or no folder; it was left alone");
-        return;
-    }
+void JunkFiles::empty(HeldFolder& folder, bool plain, const char* what) const {
     std::vector<std::string> otherMounts;
-    const auto paths = topLevelPaths(trash, otherMounts);
-    if (!paths) {
-        leaveInPlace(trash, std::string("the Trash could not be read: ") + errorText(errno));
+    int error = 0;
+    const auto names = topLevelNames(folder.fd(), otherMounts, error, [this] { return aborted(); });
+    if (!names) {
+        leaveInPlace(folder.path(), std::string(what) + " could not be read: " + errorText(error));
         return;
     }
-    for (const std::string& mounted : otherMounts) leaveInPlace(mounted, kOnOtherMount);
-    if (hooks_->deleteFiles) hooks_->deleteFiles(*paths);
+    const std::filesystem::path top = folder.path();
+    for (const std::string& mounted : otherMounts) leaveInPlace(top / mounted, kOnOtherMount);
+    const auto& byName = plain ? hooks_->simpleDeleteEntries : hooks_->deleteEntries;
+    if (byName) {
+        byName(folder, *names);
+        return;
+    }
+    std::vector<std::string> paths;
+    paths.reserve(names->size());
+    for (const std::string& name : *names) paths.push_back((top / name).string());
+    if (const auto& byPath = plain ? hooks_->simpleDeleteFiles : hooks_->deleteFiles) byPath(paths);
+}
+
+void JunkFiles::deleteTrashFiles() {
+    HeldFolder own;
+    HeldFolder* folder = hooks_->heldFolder;
+    if (!folder || !folder->valid()) {
+        // The removal walks never follow a link, so they are handed paths in
+        // the home's real path: a link of the user's own above the home is no
+        // attack.
+        int error = 0;
+        const std::filesystem::path trash = platform::resolvedTrashDirectory(&error);
+        if (trash.empty()) {
+            // No home folder at all holds no Trash either.
+            if (error != ENOENT)
+                leaveInPlace(platform::trashDirectory(), std::string("the home folder could not be resolved: ") +
+                                                           errorText(error));
+            return;
+        }
+        struct stat st;
+        if (!lstatPath(trash, st)) {
+            if (errno != ENOENT) leaveInPlace(trash, std::string("the Trash could not be read: ") + errorText(errno));
+            return;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            leaveInPlace(trash, "the Trash is a symbolic link or no folder; it was left alone");
+            return;
+        }
+        // A Trash made after the caller held its folder is not the one
+        // counted; one that could not be opened is told.
+        if (folder) {
+            if (folder->error() != ENOENT)
+                leaveInPlace(trash, std::string("the Trash could not be read: ") + errorText(folder->error()));
+            return;
+        }
+        own = HeldFolder(trash.string(), "the clean");
+        if (!own.valid()) {
+            leaveInPlace(trash, std::string("the Trash could not be read: ") + errorText(own.error()));
+            return;
+        }
+        folder = &own;
+    }
+    empty(*folder, false, "the Trash");
 }
 
 }  // namespace engine

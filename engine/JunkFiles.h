@@ -4,9 +4,10 @@
 // (entries at any depth, hidden ones included, and their bytes) and the clean
 // thread hands their top-level entries to the file deletion routines.
 //
-// Folders are found afresh on every call. Listings are sorted by name, walks
-// never follow a symbolic link (a link is one entry, sized by lstat), and a
-// folder that cannot be read yields no entries.
+// Folders are found afresh on every call, unless the caller holds them open
+// (Hooks::heldFolder). Listings are sorted by name, walks never follow a
+// symbolic link (a link is one entry, sized by lstat), and a folder that
+// cannot be read yields no entries.
 //
 // The counts are paced for the screen - every entry's path shows in the
 // progress text for a moment - so a log folder of 600 entries takes about a
@@ -23,6 +24,7 @@
 
 #include "PlistValue.h"
 #include "ScanItem.h"
+#include "VolumeGround.h"
 
 namespace engine {
 
@@ -57,12 +59,16 @@ public:
     // The entries listed and not yet given by next(): each is there, in a
     // folder the walk was in when it ended.
     std::uint64_t listedNotWalked() const;
+    // A folder of the walk (the walked one included) could not be read
+    // because its device is gone (isDeviceGone): what it held was not seen.
+    bool metDeviceGone() const { return deviceGone_; }
 
 private:
     struct Frame;
     void push(int folderFd, std::string relativePrefix);
     std::function<bool()> stop_;
     std::vector<std::unique_ptr<Frame>> stack_;
+    bool deviceGone_ = false;
 };
 
 class JunkFiles {
@@ -93,6 +99,19 @@ public:
         // The file deletion routines, each taking full paths.
         std::function<void(const std::vector<std::string>&)> deleteFiles;
         std::function<void(const std::vector<std::string>&)> simpleDeleteFiles;
+        // The same for the entries of a folder held open, by name (used in
+        // their stead when set).
+        std::function<void(HeldFolder&, const std::vector<std::string>&)> deleteEntries;
+        std::function<void(HeldFolder&, const std::vector<std::string>&)> simpleDeleteEntries;
+        // The category's folder (the log folder or the Trash) held open by
+        // the caller (not owned): counted through its descriptor and emptied
+        // through it, never by its path again. One that could not be opened
+        // is neither counted nor emptied (why is told). Null: the folder is
+        // found by its path, and held while it is emptied.
+        HeldFolder* heldFolder = nullptr;
+        // Told when a count met a folder it could not read because its
+        // device is gone: what it held was not seen.
+        std::function<void()> unreadable;
         // Told of a folder the clean could not reach and left as it was (a
         // Trash that is a link or no folder, or cannot be read), or of a
         // top-level entry mounted from elsewhere, with why: the category is
@@ -153,6 +172,14 @@ private:
     void pause(double seconds, double& owed) const;
     void settle(double& owed) const;
     void leaveInPlace(const std::filesystem::path& path, const std::string& why) const;
+    // The entries of the open folder to the deletion routines (plainly with
+    // `plain`), those mounted from elsewhere told as left; `what` names the
+    // folder where it cannot be read ("the Trash").
+    void empty(HeldFolder& folder, bool plain, const char* what) const;
+    // A count's walk of the held folder when there is one, else of `folder`
+    // (relative to `at`).
+    std::unique_ptr<DirectoryWalk> walkOf(int at, const std::filesystem::path& folder) const;
+    void tellUnreadable(const DirectoryWalk& walk) const;
     // The abort flag or hook asks the count to end.
     bool aborted() const;
     // A count ended early with `entries` listed and not reached.

@@ -25,6 +25,10 @@ Fd::~Fd() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+bool isDeviceGone(int error) {
+    return error == EIO || error == ENODEV || error == ENXIO || error == ENOTCONN || error == ESTALE;
+}
+
 std::vector<std::string> pathComponents(const std::string& path) {
     std::vector<std::string> parts;
     std::size_t start = 0;
@@ -148,6 +152,13 @@ void note(int* firstError, int error) {
 // Before each entry: a hold on the thread's removals waits here first.
 bool aborted(const std::atomic<bool>* abort) { return RemovalHold::stopAt(abort); }
 
+// The guard, where there is one, lets the walk go on; ESTALE noted otherwise.
+bool guarded(WalkGuard* guard, bool entering, int* firstError) {
+    if (!guard || guard->holds(entering)) return true;
+    note(firstError, ESTALE);
+    return false;
+}
+
 std::function<void()>& removalStepHook() {
     static std::function<void()> hook;
     return hook;
@@ -166,10 +177,10 @@ namespace {
 // another file system goes. An entry that became a folder since the listing
 // (EISDIR; EPERM where unlink refuses folders that way) takes the full path.
 bool removeListedNonFolder(int folderFd, const std::string& name, const WalkMount& mount,
-                           const std::atomic<bool>* abort, int* firstError) {
+                           const std::atomic<bool>* abort, int* firstError, WalkGuard* guard) {
     if (::unlinkat(folderFd, name.c_str(), 0) == 0 || errno == ENOENT) return true;
     const int error = errno;
-    if (error == EISDIR || error == EPERM) return removeTree(folderFd, name, mount, abort, firstError);
+    if (error == EISDIR || error == EPERM) return removeTree(folderFd, name, mount, abort, firstError, guard);
     note(firstError, error == EBUSY ? EXDEV : error);
     return false;
 }
@@ -177,7 +188,7 @@ bool removeListedNonFolder(int folderFd, const std::string& name, const WalkMoun
 }  // namespace
 
 bool removeTree(int parentFd, const std::string& name, const WalkMount& mount, const std::atomic<bool>* abort,
-                int* firstError) {
+                int* firstError, WalkGuard* guard) {
     struct stat st{};
     if (::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT) return true;
@@ -200,12 +211,14 @@ bool removeTree(int parentFd, const std::string& name, const WalkMount& mount, c
             note(firstError, EXDEV);
             return false;
         }
+        if (!guarded(guard, true, firstError)) return false;
         bool all = true;
         for (const ListedEntry& entry : sortedListing(folder.get(), firstError, abort)) {
             if (aborted(abort)) return false;
+            if (!guarded(guard, false, firstError)) return false;
             all = (entry.type == DT_DIR || entry.type == DT_UNKNOWN
-                       ? removeTree(folder.get(), entry.name, mount, abort, firstError)
-                       : removeListedNonFolder(folder.get(), entry.name, mount, abort, firstError)) &&
+                       ? removeTree(folder.get(), entry.name, mount, abort, firstError, guard)
+                       : removeListedNonFolder(folder.get(), entry.name, mount, abort, firstError, guard)) &&
                   all;
             if (const auto& step = removalStepHook()) step();
         }

@@ -32,6 +32,11 @@ private:
     int fd_;
 };
 
+// An error that says a folder can no longer be read at all: its device is
+// gone (an I/O error, no such device or address, a connection or a network
+// handle gone stale).
+bool isDeviceGone(int error);
+
 // The non-empty components of an absolute path, "." left out.
 std::vector<std::string> pathComponents(const std::string& path);
 
@@ -84,16 +89,32 @@ bool onMount(int fd, const WalkMount& mount);
 // cannot be opened counts as on it, for the walk that follows to refuse.
 bool entryOnMount(int folderFd, const std::string& name, const WalkMount& mount);
 
+// What a removal walk asks, besides its stop, whether it may go on: whether
+// the folder it works in is still the one it was given (its path still leads
+// there, on the same mount). Asked on the walking thread.
+class WalkGuard {
+public:
+    virtual ~WalkGuard() = default;
+    // Asked as the walk enters a folder (`entering`) and before each entry
+    // inside one; a guard may look for real only every so many entries.
+    // False ends the walk there: nothing more is removed.
+    virtual bool holds(bool entering) = 0;
+    // The guard has answered false.
+    virtual bool lost() const = 0;
+};
+
 // Removes the entry `name` of `parentFd`: a file or link as itself, a folder
 // with everything in it. Nothing on another mount than `mount` (another file
 // system, or a bind mount of the same one) is entered or removed. `abort` (may
 // be null) is looked at before every entry, where a hold on the thread's
 // removals waits first (RemovalHold.h); an aborted removal leaves what it
-// has not reached. Answers true when the entry is gone; `firstError` (when not
-// null and still 0) gets the first failure's errno, EXDEV for a mount left
-// alone.
+// has not reached. `guard` (may be null) is asked at each folder entered and
+// before each entry inside one; once it says no, the walk ends as an abort
+// ends it, ESTALE its error. Answers true when the entry is gone; `firstError`
+// (when not null and still 0) gets the first failure's errno, EXDEV for a
+// mount left alone.
 bool removeTree(int parentFd, const std::string& name, const WalkMount& mount, const std::atomic<bool>* abort,
-                int* firstError);
+                int* firstError, WalkGuard* guard = nullptr);
 
 // Called by removeTree after each entry of a folder it has handled, on the
 // walking thread; nothing by default. Tests set it to stop a removal in the

@@ -1,6 +1,7 @@
 #include "VolumeGround.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
@@ -68,11 +69,17 @@ void setGroundProbe(GroundProbe probe) {
 namespace {
 
 // What the folder at `path` stands on now; its mount point and source only
-// when the mount table is given (`table`), or read (`named`).
+// when the mount table is given (`table`), or read (`named`). `inode` (may be
+// null) gets the folder's inode, 0 when it is not reached.
 std::optional<VolumeGround> look(const std::string& path, bool named,
-                                 const std::vector<platform::MountEntry>* table = nullptr) {
-    if (const auto probe = currentProbe()) return (*probe)(path);
+                                 const std::vector<platform::MountEntry>* table = nullptr,
+                                 std::uint64_t* inode = nullptr) {
     const Fd folder = openFolder(path);
+    if (inode) {
+        struct stat st {};
+        *inode = folder.valid() && ::fstat(folder.get(), &st) == 0 ? std::uint64_t(st.st_ino) : 0;
+    }
+    if (const auto probe = currentProbe()) return (*probe)(path);
     VolumeGround ground;
     if (!folder.valid() || !mountOf(folder.get(), ground.mount)) return std::nullopt;
     if (!named && !table) return ground;
@@ -119,13 +126,14 @@ std::vector<std::optional<KeptGround>> keepGrounds(const std::vector<std::string
     std::vector<std::optional<KeptGround>> kept;
     kept.reserve(folders.size());
     for (const std::string& folder : folders) {
-        std::optional<VolumeGround> ground = look(folder, true, &table);
+        std::uint64_t inode = 0;
+        std::optional<VolumeGround> ground = look(folder, true, &table, &inode);
         if (!ground) {
             kept.emplace_back();
             continue;
         }
         std::string name = nameOf(*ground);
-        kept.push_back(KeptGround{folder, std::move(*ground), std::move(name)});
+        kept.push_back(KeptGround{folder, std::move(*ground), std::move(name), inode});
     }
     return kept;
 }
@@ -157,6 +165,111 @@ std::string groundGoneWhy(const KeptGround& kept, std::string_view when) {
 std::string groundLost(const KeptGround& kept, std::string_view run) {
     if (!groundGone(kept)) return {};
     return groundGoneWhy(kept, "during " + std::string(run));
+}
+
+// ---- a folder held by its descriptor
+
+namespace {
+
+// Where `path` leads now, without following a link: the folder's device and
+// inode, and the mount it lies on (the seam's, where one is set).
+struct LeadsTo {
+    dev_t device = 0;
+    std::uint64_t inode = 0;
+    WalkMount mount;
+};
+std::optional<LeadsTo> leadsTo(const std::string& path) {
+    const Fd folder = openFolder(path);
+    struct stat st {};
+    if (!folder.valid() || ::fstat(folder.get(), &st) != 0) return std::nullopt;
+    LeadsTo now{st.st_dev, std::uint64_t(st.st_ino), {}};
+    if (const auto probe = currentProbe()) {
+        const std::optional<VolumeGround> ground = (*probe)(path);
+        if (!ground) return std::nullopt;
+        now.mount = ground->mount;
+    } else if (!mountOf(folder.get(), now.mount)) {
+        return std::nullopt;
+    }
+    return now;
+}
+
+}  // namespace
+
+HeldFolder::HeldFolder(std::string path, std::string run) : run_(std::move(run)) {
+    kept_.folder = std::move(path);
+    const std::string& folder = kept_.folder;
+    if (folder.empty() || folder.front() != '/') {
+        error_ = EINVAL;
+        return;
+    }
+    ParentFolders folders = openParentFolders(folder);
+    if (!folders.parent.valid()) {
+        error_ = folders.error != 0 ? folders.error : ENOENT;
+        return;
+    }
+    Fd opened(::openat(folders.parent.get(), folders.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!opened.valid() || ::fstat(opened.get(), &st) != 0) {
+        error_ = errno != 0 ? errno : ENOENT;
+        return;
+    }
+    VolumeGround ground;
+    if (const auto probe = currentProbe()) {
+        std::optional<VolumeGround> seen = (*probe)(folder);
+        if (!seen) {
+            error_ = ENOENT;
+            return;
+        }
+        ground = std::move(*seen);
+    } else {
+        if (!mountOf(opened.get(), ground.mount)) {
+            error_ = errno != 0 ? errno : EIO;
+            return;
+        }
+        const std::vector<platform::MountEntry> table = platform::readMountTable();
+        if (const platform::MountEntry* entry = entryOf(table, folder, ground.mount)) {
+            ground.mountPoint = entry->mountPoint;
+            ground.source = entry->source;
+        }
+    }
+    kept_.volumeName = nameOf(ground);
+    kept_.ground = std::move(ground);
+    kept_.inode = std::uint64_t(st.st_ino);
+    device_ = st.st_dev;
+    name_ = folders.name;
+    parent_ = std::move(folders.parent);
+    folder_ = std::move(opened);
+    error_ = 0;
+}
+
+std::string HeldFolder::notThe(const KeptGround& scanned, std::string_view since) const {
+    if (groundGone(scanned)) return groundGoneWhy(scanned, since);
+    if (!valid() || !sameMount(kept_.ground.mount, scanned.ground.mount) ||
+        (scanned.inode != 0 && scanned.inode != kept_.inode))
+        return std::string(kFolderReplaced) + " " + std::string(since);
+    return {};
+}
+
+const std::string& HeldFolder::lookAgain() {
+    if (!lost_.empty() || !valid()) return lost_;
+    const std::optional<LeadsTo> now = leadsTo(kept_.folder);
+    if (now && now->device == device_ && now->inode == kept_.inode && sameMount(now->mount, kept_.ground.mount))
+        return lost_;
+    lost_ = groundGone(kept_) ? groundGoneWhy(kept_, "during " + run_)
+                              : std::string(kFolderReplaced) + " during " + run_;
+    return lost_;
+}
+
+bool HeldFolder::holds(bool entering) {
+    if (!lost_.empty()) return false;
+    if (!entering && ++sinceLook_ < kEntriesBetweenLooks) return true;
+    sinceLook_ = 0;
+    return lookAgain().empty();
+}
+
+bool HeldFolder::isHeld(int fd) const {
+    struct stat st {};
+    return valid() && ::fstat(fd, &st) == 0 && st.st_dev == device_ && std::uint64_t(st.st_ino) == kept_.inode;
 }
 
 }  // namespace engine

@@ -282,6 +282,14 @@ void RemovalRun::run(const std::vector<RemovalItem>& items) {
     FolderGrounds grounds(items);
     for (const RemovalItem& item : items) {
         if (abortClean_.load()) break;
+        // Once its volume went, nothing more is tried there: what its path
+        // shows now is not what was scanned.
+        if (std::string lost = grounds.lost(item.path); !lost.empty()) {
+            filesCleaned_.fetch_add(1, std::memory_order_relaxed);
+            sizeCleaned_.fetch_add(item.size, std::memory_order_relaxed);
+            notRemoved_.push_back({item.path, std::move(lost)});
+            continue;
+        }
         std::string why;
         const RemovalOutcome outcome =
             mode_ == RemovalMode::DeletePermanently ? deleteScannedFile(item, &why) : trashOne(item, tops, &why);

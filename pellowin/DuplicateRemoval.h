@@ -81,7 +81,8 @@ public:
     // filesRemoved and sizeRemoved count only what really went, and
     // notRemoved (read once the run is over) says what stayed and why: a
     // file not found or not removed on a volume unmounted during the run
-    // stayed with it, the volume named.
+    // stayed with it, the volume named, and once a volume went nothing more
+    // on it is tried (what went before it counts).
     void run(const std::vector<RemovalItem>& items);
 
     struct NotRemoved {

@@ -65,52 +65,68 @@ ItemsAt itemsAt(const std::string& path, bool withFolder) {
     return {(below ? below->items : 0) + (withFolder ? 1 : 0), true};
 }
 
-// The volumes a front-door call's items lie on (their folders'), kept
-// before anything goes. Once the removal is done, an item whose volume went
-// away meanwhile is not known to be gone, whatever its path shows now (the
-// mount point below the volume, or nothing). An item that is itself a mount
-// point is never removed (its walk leaves another mount alone).
-class ItemGrounds {
-public:
-    explicit ItemGrounds(const std::vector<std::string>& paths) {
-        std::map<std::string, std::size_t> folders;  // each folder's index in `named`
-        std::vector<std::string> named;
-        std::vector<std::size_t> folderOf;
-        for (const std::string& path : paths) {
-            const std::string folder = path.substr(0, std::max<std::size_t>(path.rfind('/'), 1));
-            const auto [at, added] = folders.emplace(folder, named.size());
-            if (added) named.push_back(folder);
-            folderOf.push_back(at->second);
-        }
-        std::vector<std::size_t> keptAt;
-        for (std::optional<engine::KeptGround>& ground : engine::keepGrounds(named)) {
-            keptAt.push_back(ground ? kept_.size() : SIZE_MAX);
-            if (ground) kept_.push_back({std::move(*ground), std::nullopt});
-        }
-        for (const std::size_t folder : folderOf) of_.push_back(keptAt[folder]);
+// The items at `name` of the open folder `folderFd`, counted as itemsAt
+// counts them; nothing when they cannot be read because the device is gone.
+std::optional<ItemsAt> itemsIn(int folderFd, const std::string& name, bool withFolder) {
+    struct stat st {};
+    if (fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (engine::isDeviceGone(errno)) return std::nullopt;
+        return ItemsAt{};
     }
-    // Why the item `i` is not known to be gone, empty while its volume is
-    // still there; `tell` is called once for each folder whose volume went,
-    // with why.
-    std::string lost(std::size_t i, std::string_view run,
-                     const std::function<void(const std::string& folder, const std::string& why)>& tell) {
-        if (of_[i] == SIZE_MAX) return {};
-        Kept& k = kept_[of_[i]];
-        if (!k.why) {
-            k.why = engine::groundLost(k.ground, run);
-            if (!k.why->empty()) tell(k.ground.folder, *k.why);
+    if (!S_ISDIR(st.st_mode)) return ItemsAt{1, false};
+    static const std::atomic<bool> never{false};
+    const auto below = measureFolderAt(folderFd, name, never, never);
+    if (!below) return std::nullopt;
+    return ItemsAt{below->items + (withFolder ? 1 : 0), true};
+}
+
+std::string folderOfPath(const std::string& path) { return path.substr(0, std::max<std::size_t>(path.rfind('/'), 1)); }
+std::string nameOfPath(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+}  // namespace
+
+// The folders a front-door call's items lie in, each opened and held before
+// anything goes: an item is removed or erased only while its folder's path
+// still leads to the folder held (its volume there, the folder not moved or
+// replaced), and what went is measured through the folder held, which still
+// reads a volume lazily unmounted. An item that is itself a mount point is
+// never removed (its walk leaves another mount alone).
+class ShredEngine::ItemFolders {
+public:
+    ItemFolders(const std::vector<std::string>& paths, const std::string& run) {
+        std::vector<std::string> named;
+        for (const std::string& given : paths) {
+            const std::optional<std::string> path = checkedPath(given);
+            const std::string folder = path ? folderOfPath(*path) : std::string();
+            std::size_t at = SIZE_MAX;
+            if (!folder.empty()) {
+                const auto [it, added] = index_.emplace(folder, named.size());
+                if (added) named.push_back(folder);
+                at = it->second;
+            }
+            of_.push_back(at);
         }
-        return *k.why;
+        for (const std::string& folder : named) held_.emplace_back(folder, run);
+    }
+    // The folder held for the item `i`, or for the item at `path`; null
+    // where none could be opened.
+    engine::HeldFolder* of(std::size_t i) { return at(of_[i]); }
+    engine::HeldFolder* of(const std::string& path) {
+        const std::optional<std::string> clean = checkedPath(path);
+        if (!clean) return nullptr;
+        const auto it = index_.find(folderOfPath(*clean));
+        return it == index_.end() ? nullptr : at(it->second);
     }
 
 private:
-    struct Kept {
-        engine::KeptGround ground;
-        std::optional<std::string> why;  // once looked at after the removal
-    };
-    std::vector<Kept> kept_;
-    std::vector<std::size_t> of_;  // each item's index in kept_, SIZE_MAX: none kept
+    engine::HeldFolder* at(std::size_t n) { return n < held_.size() && held_[n].valid() ? &held_[n] : nullptr; }
+
+    std::map<std::string, std::size_t> index_;  // each folder's index in held_
+    std::vector<engine::HeldFolder> held_;
+    std::vector<std::size_t> of_;  // each item's index in held_, SIZE_MAX: none
 };
+
+namespace {
 
 // Why a removal left something, from the first error it met.
 std::string whyLeft(int error) {
@@ -184,10 +200,22 @@ ShredEngine::ShredEngine(const std::atomic<bool>& abortCleaning, std::function<i
       writer_(&engine::PosixEraseWriter::shared()),
       remover_(stoppableRemover()) {}
 
-ShredEngine::Remover ShredEngine::stoppableRemover() const {
+ShredEngine::Remover ShredEngine::stoppableRemover() {
     // An abort reaches inside the item being removed, also one folder of
-    // many entries.
-    return [abort = &abortCleaning_](const std::string& path) { return engine::removeItemNoFollow(path, abort); };
+    // many entries; so does the look at its folder, which it is removed
+    // from by descriptor while that folder is held.
+    return [this](const std::string& path) {
+        engine::HeldFolder* held = folders_ ? folders_->of(path) : nullptr;
+        if (!held) return engine::removeItemNoFollow(path, &abortCleaning_);
+        // One of the folder's entries: looked at with them, every so many.
+        if (!held->holds(false)) return ESTALE;
+        return engine::removeEntryNoFollow(held->fd(), nameOfPath(*checkedPath(path)), &abortCleaning_, held);
+    };
+}
+
+bool ShredEngine::folderLost(const std::string& path) {
+    engine::HeldFolder* held = folders_ ? folders_->of(path) : nullptr;
+    return held && held->lost();
 }
 
 void ShredEngine::setWriter(engine::EraseWriter* writer) {
@@ -209,10 +237,17 @@ void ShredEngine::removeFiles(const std::vector<std::string>& paths, CountAs cou
 
 void ShredEngine::handle(const std::vector<std::string>& paths, CountAs counting, bool plain) {
     const bool withFolder = counting == CountAs::Items;
-    std::vector<ItemsAt> before;
+    ItemFolders folders(paths, plain ? "the deletion" : "the shred");
+    folders_ = &folders;
+    // Each item as it is now, through its folder held where there is one.
+    const auto measure = [&](std::size_t i) -> std::optional<ItemsAt> {
+        if (engine::HeldFolder* held = folders.of(i))
+            return itemsIn(held->fd(), nameOfPath(*checkedPath(paths[i])), withFolder);
+        return itemsAt(paths[i], withFolder);
+    };
+    std::vector<std::optional<ItemsAt>> before;
     before.reserve(paths.size());
-    for (const std::string& path : paths) before.push_back(itemsAt(path, withFolder));
-    ItemGrounds grounds(paths);
+    for (std::size_t i = 0; i < paths.size(); ++i) before.push_back(measure(i));
     if (plain) {
         outcome_.plainDeletion = true;
         simpleDeleteFiles(paths);
@@ -227,18 +262,26 @@ void ShredEngine::handle(const std::vector<std::string>& paths, CountAs counting
     // what it held is said apart once it is gone itself.
     std::uint64_t& foldersGone =
         counting == CountAs::TrashItems ? outcome_.trashFoldersRemoved : outcome_.listedFoldersRemoved;
+    std::vector<const engine::HeldFolder*> told;
     for (size_t i = 0; i < paths.size(); ++i) {
-        // On a volume that went away nothing counts as gone: the folder is
-        // named once as left in place.
-        const std::string lost = grounds.lost(i, plain ? "the deletion" : "the shred",
-                                              [this](const std::string& folder, const std::string& why) {
-                                                  note(folder, "left in place: " + why);
-                                              });
-        if (!lost.empty()) continue;
-        const ItemsAt after = itemsAt(paths[i], withFolder);
-        outcome_.itemsRemoved += before[i].items - std::min(before[i].items, after.items);
-        if (!withFolder && before[i].folder && !after.folder && after.items == 0) ++foldersGone;
+        // What went is what its folder no longer holds, read through the
+        // folder held also where its path leads elsewhere now (its volume
+        // unmounted, the folder moved): what went before counts, and the
+        // folder is named once as left in place, while it keeps something.
+        engine::HeldFolder* held = folders.of(i);
+        const std::optional<ItemsAt> after = measure(i);
+        const bool lost = held && !held->lookAgain().empty();
+        if (lost && (!after || after->items != 0) && std::find(told.begin(), told.end(), held) == told.end()) {
+            told.push_back(held);
+            note(held->path(), "left in place: " + held->lostWhy());
+        }
+        // Nothing counts as gone where the folder can no longer be read.
+        if (!before[i] || !after) continue;
+        outcome_.itemsRemoved += before[i]->items - std::min(before[i]->items, after->items);
+        if (!withFolder && before[i]->folder && !after->folder && after->items == 0) ++foldersGone;
     }
+    folders_ = nullptr;
+    guard_ = nullptr;
     if (filesHandled_) filesHandled_();
 }
 
@@ -319,6 +362,9 @@ void ShredEngine::simpleDeleteFiles(const std::vector<std::string>& paths) {
             note(*path, kLeftWhenStopped);
             break;
         }
+        // Its folder's path left the folder held: nothing more goes there,
+        // and the folder is named once what went is counted.
+        if (folderLost(*path)) continue;
         if (error != 0 && error != ENOENT) noteLeftovers(*path, error);
     }
 }
@@ -389,9 +435,12 @@ bool ShredEngine::settle(engine::AttributeEraseBatch& batch) {
 }
 
 void ShredEngine::eraseOne(const std::string& path, engine::AttributeEraseBatch& batch) {
+    // Only in the very folder held, while its path leads there.
+    guard_ = folders_ ? folders_->of(path) : nullptr;
     // The removal that follows meets the same refusal and notes it.
     auto parent = std::make_shared<engine::ParentFolders>(engine::openParentFolders(path));
     if (!parent->parent.valid()) return;
+    if (guard_ && (!guard_->holds(false) || !guard_->isHeld(parent->parent.get()))) return;
     const int dirfd = parent->parent.get();
     struct stat st {};
     if (fstatat(dirfd, parent->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;  // nothing there
@@ -421,8 +470,16 @@ bool ShredEngine::overwriteFolder(engine::Fd folder, const std::string& shownPat
                                   engine::AttributeEraseBatch& batch) {
     const int dirfd = folder.get();
     bool ok = true;
+    if (guard_ && !guard_->holds(true)) {
+        settle(batch);
+        return false;
+    }
     for (const std::string& name : engine::sortedEntries(dirfd)) {
         if (abortCleaning_.load()) {
+            ok = false;
+            break;
+        }
+        if (guard_ && !guard_->holds(false)) {
             ok = false;
             break;
         }
@@ -537,6 +594,9 @@ void ShredEngine::overwriteAt(int dirfd, const std::string& name, const std::str
 void ShredEngine::finishOverwrite(int dirfd, const std::string& name, int fd, const std::string& shownPath,
                                   int method, std::uint64_t length, engine::AttributeEraseOutcome& attributes) {
     const bool whole = length == UINT64_MAX;
+    // The folder's path left the folder held: nothing more is overwritten or
+    // removed there, as after a stop.
+    if (whole && guard_ && !guard_->holds(false)) return;
     auto sayOnce = [&] {
         for (const std::string& line : attributes.onceNotes())
             if (std::find(outcome_.onceNotes.begin(), outcome_.onceNotes.end(), line) == outcome_.onceNotes.end())

@@ -38,6 +38,7 @@
 #include "EraseWriter.h"
 #include "NoFollowWalk.h"
 #include "ShredList.h"
+#include "VolumeGround.h"
 
 namespace morventa {
 
@@ -85,10 +86,13 @@ public:
                 const engine::PatternBuffers& buffers);
 
     // Front door: nothing when cancelled; otherwise overwrite (unless the
-    // option is -1), then remove, then `filesHandled`. What went is counted
-    // into the outcome; nothing in a folder whose volume was unmounted
-    // meanwhile counts as gone, and that folder is noted as left in place,
-    // its volume named (engine::groundLost).
+    // option is -1), then remove, then `filesHandled`. Each item's folder is
+    // held as the call begins (engine::HeldFolder): nothing more is written
+    // or removed in it once its path no longer leads to it (its volume
+    // unmounted, the folder moved or replaced), and what went is counted
+    // into the outcome as measured through the folder held, which still
+    // reads a volume lazily unmounted; such a folder is noted once as left
+    // in place with why, its volume named, while it keeps something.
     void deleteFiles(const std::vector<std::string>& paths, CountAs counting = CountAs::Items);
     // Overwrites every regular file of the paths (below folders too) and
     // removes the files named directly; folders stay for the removal.
@@ -151,11 +155,16 @@ private:
     void handle(const std::vector<std::string>& paths, CountAs counting, bool plain);
     // Notes what is left of `path` after its removal met `error`.
     void noteLeftovers(const std::string& path, int error);
-    // The default remover: the no-follow removal, stopped by the abort flag.
-    Remover stoppableRemover() const;
+    // The default remover: the no-follow removal, stopped by the abort flag,
+    // relative to the item's folder where that is held.
+    Remover stoppableRemover();
+    class ItemFolders;
     // Removes the item as simpleDeleteFiles does, all but the files the
     // erase kept (and the folders holding them).
     void removeAround(const std::string& path);
+    // The folder the item at `path` lies in no longer holds (its path left
+    // it during this front-door call).
+    bool folderLost(const std::string& path);
 
     const std::atomic<bool>& abortCleaning_;
     std::function<int()> deletionOption_;
@@ -166,6 +175,10 @@ private:
     std::function<void()> filesHandled_;
     ShredOutcome outcome_;
     std::vector<std::string> kept_;  // files the erase left where they are, named
+    // Of the front-door call under way: the items' folders held, and the one
+    // the erase works in (its walks end where it no longer holds).
+    ItemFolders* folders_ = nullptr;
+    engine::HeldFolder* guard_ = nullptr;
 };
 
 // Said of an aborted run: what it had not reached is not gone.

@@ -18,6 +18,8 @@ struct Walk {
     const std::atomic<bool>& abortClean;
     engine::WalkMount mount;
     Measure total;
+    // A folder could not be read because its device is gone.
+    bool deviceGone = false;
 
     bool aborted() const { return abortScan.load() || abortClean.load(); }
 
@@ -25,11 +27,18 @@ struct Walk {
     bool folder(int dirfd) {
         DIR* dir = fdopendir(dirfd);
         if (!dir) {
+            if (engine::isDeviceGone(errno)) deviceGone = true;
             close(dirfd);
             return !aborted();
         }
         bool ok = true;
-        while (dirent* entry = readdir(dir)) {
+        for (;;) {
+            errno = 0;
+            const dirent* entry = readdir(dir);
+            if (!entry) {
+                if (errno != 0 && engine::isDeviceGone(errno)) deviceGone = true;
+                break;
+            }
             const std::string name(entry->d_name);
             if (name == "." || name == "..") continue;
             if (aborted()) {
@@ -76,6 +85,20 @@ std::optional<Measure> measurePath(const std::string& path, const std::atomic<bo
     if (fd < 0) return walk.aborted() ? std::nullopt : std::optional<Measure>(Measure{});
     if (!engine::mountOf(fd, walk.mount)) walk.mount.device = st.st_dev;
     if (!walk.folder(fd)) return std::nullopt;
+    return walk.total;
+}
+
+std::optional<Measure> measureFolderAt(int folderFd, const std::string& name, const std::atomic<bool>& abortScan,
+                                       const std::atomic<bool>& abortClean) {
+    Walk walk{abortScan, abortClean, {}, {}};
+    const int fd = openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (engine::isDeviceGone(errno) || walk.aborted()) return std::nullopt;
+        return Measure{};
+    }
+    struct stat st {};
+    if (!engine::mountOf(fd, walk.mount)) walk.mount.device = fstat(fd, &st) == 0 ? st.st_dev : 0;
+    if (!walk.folder(fd) || walk.deviceGone) return std::nullopt;
     return walk.total;
 }
 

@@ -22,6 +22,13 @@ struct Measure {
 // Either flag set before an item ends the walk: nullopt.
 std::optional<Measure> measurePath(const std::string& path, const std::atomic<bool>& abortScan,
                                    const std::atomic<bool>& abortClean);
+// What the folder `name` of the open folder `folderFd` holds, reached
+// relative to it: every item below it, as measurePath counts a folder.
+// Nothing when either flag ends the walk, or when a folder of it cannot be
+// read because its device is gone (engine::isDeviceGone): what it holds is
+// not known then.
+std::optional<Measure> measureFolderAt(int folderFd, const std::string& name, const std::atomic<bool>& abortScan,
+                                       const std::atomic<bool>& abortClean);
 
 // "Total Size To Clean: %@\nTotal Items To Clean: %@ items"
 std::string resultText(std::uint64_t bytes, std::uint64_t items);

@@ -28,6 +28,7 @@
 #include "Clock.h"
 #include "FileAccess.h"
 #include "FileSystemImages.h"
+#include "NoFollowWalk.h"
 #include "HoverButton.h"
 #include "MainWindow.h"
 #include "Paths.h"
@@ -39,6 +40,7 @@
 #include "TestEnvironment.h"
 #include "TreeProbe.h"
 #include "UnmountedVolume.h"
+#include "VolumeGround.h"
 #include "Workspace.h"
 
 namespace {
@@ -136,6 +138,29 @@ protected:
         for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++n;
         return n;
     }
+    // Every entry below `folder`, at any depth.
+    static std::uint64_t entriesBelow(const fs::path& folder) {
+        return std::uint64_t(
+            std::distance(fs::recursive_directory_iterator(folder), fs::recursive_directory_iterator()));
+    }
+    // A scan of the whole home, then only the category on `row` marked.
+    void scanAndMark(int row) {
+        controller_ = std::make_unique<ostrelle::AppDelegate>();
+        controller_->awakeFromNib();
+        controller_->scanPart().scan(controller_.get());
+        ASSERT_TRUE(testenv::pumpUntil([&] { return !controller_->runWorker().running(); }, 60));
+        platform::PlistArray& tree = ostrelle::TreeProbe::nodes(controller_->scanPart().tree());
+        for (int n = 0; n < int(tree.size()); ++n)
+            (*tree[std::size_t(n)].dict())[key::kMark] = PlistValue(n == row ? 1 : 0);
+    }
+    // Runs `act` once, as the removal walk has handled its `nth` entry inside
+    // a folder.
+    static void atStep(int nth, std::function<void()> act) {
+        auto steps = std::make_shared<std::atomic<int>>(0);
+        engine::setRemovalStepHook([=] {
+            if (++*steps == nth) act();
+        });
+    }
 
     std::unique_ptr<ostrelle::AppDelegate> controller_;
 };
@@ -145,9 +170,10 @@ const std::string kGone = "its volume was unmounted during the clean (\u201cBack
 }  // namespace
 
 // The Trash's own volume goes (a lazy unmount, a disk pulled) when half its
-// entries are gone: the Trash shows the empty mount point, but everything
-// the scan counted there is left, and the page names the volume.
-TEST_F(VolumeGoneTest, TrashOnAVolumeUnmountedDuringItsRemovalIsLeftWhole) {
+// entries are gone: nothing more is removed, and what is left is what the
+// volume holds, read through the Trash the clean holds open (the path shows
+// the empty mount point); the page names the volume.
+TEST_F(VolumeGoneTest, TrashOnAVolumeUnmountedDuringItsRemovalCountsWhatTheVolumeHolds) {
     for (int n = 0; n < 20; ++n) testenv::writeFile(trash() / ("f" + std::to_string(100 + n)), "t");
     start(0, 20);
     testenv::UnmountedVolume volume(trash(), "/dev/sdz1");
@@ -155,18 +181,19 @@ TEST_F(VolumeGoneTest, TrashOnAVolumeUnmountedDuringItsRemovalIsLeftWhole) {
     clean();
 
     EXPECT_EQ(entriesIn(volume.aside()), 10u) << "half of it stays on the volume";
-    EXPECT_EQ(count(engine::kTrashFilesRoot), 20u);
-    EXPECT_EQ(controller_->cleanPart().fixedCount(), 0u);
-    EXPECT_EQ(controller_->cleanPart().remaining(), 20u);
-    EXPECT_EQ(text("textFieldCountTrashFiles"), "20");
+    EXPECT_EQ(count(engine::kTrashFilesRoot), 10u);
+    EXPECT_EQ(controller_->cleanPart().fixedCount(), 10u);
+    EXPECT_EQ(controller_->cleanPart().remaining(), 10u);
+    EXPECT_EQ(text("textFieldCountTrashFiles"), "10");
     EXPECT_EQ(text("textFieldScanResultHeader"), "Cleaning Incomplete");
     EXPECT_TRUE(text("textFieldLeftInPlace").contains(QString::fromStdString("Trash Files: " + kGone)))
         << text("textFieldLeftInPlace").toStdString();
     const auto left = leftList();
     ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left[0].first, "Trash Files (20)");
-    ASSERT_FALSE(left[0].second.empty());
-    EXPECT_EQ(left[0].second[0], std::make_pair(trash().string(), kGone));
+    EXPECT_EQ(left[0].first, "Trash Files (10)");
+    ASSERT_EQ(left[0].second.size(), 10u);
+    for (std::size_t n = 0; n < 10; ++n)
+        EXPECT_EQ(left[0].second[n], std::make_pair((trash() / ("f" + std::to_string(110 + n))).string(), kGone));
 }
 
 // The Trash's volume goes between the scan and the clean (a disk pulled
@@ -204,9 +231,10 @@ TEST_F(VolumeGoneTest, TrashOnAVolumeUnmountedSinceTheScanIsLeftWhole) {
     EXPECT_EQ(left[0].second[0], std::make_pair(trash().string(), why));
 }
 
-// The home's own volume goes during the removal of the logs: the logs and
-// the Trash after them are left whole, and nothing more is removed from
-// what the home's path shows now.
+// The home's own volume goes during the removal of the logs: nothing more
+// is removed from the logs, nor anything from the Trash after them, nor from
+// what the home's path shows now; what the logs keep is what the volume
+// holds, and the Trash is left whole.
 TEST_F(VolumeGoneTest, HomeVolumeUnmountedDuringTheLogsLeavesTheLogsAndTheTrash) {
     for (int n = 0; n < 10; ++n) testenv::writeFile(logs() / ("l" + std::to_string(100 + n) + ".log"), "log");
     testenv::writeFile(trash() / "x", "x");
@@ -220,10 +248,10 @@ TEST_F(VolumeGoneTest, HomeVolumeUnmountedDuringTheLogsLeavesTheLogsAndTheTrash)
     const fs::path kept = volume.aside();
     EXPECT_EQ(entriesIn(kept / "Library" / "Logs"), 6u);
     EXPECT_EQ(entriesIn(kept / ".Trash"), 2u) << "nothing of the Trash is removed";
-    EXPECT_EQ(count(engine::kJunkFilesRoot), 10u);
+    EXPECT_EQ(count(engine::kJunkFilesRoot), 6u);
     EXPECT_EQ(count(engine::kTrashFilesRoot), 2u);
-    EXPECT_EQ(controller_->cleanPart().fixedCount(), 0u);
-    EXPECT_EQ(text("textFieldCountJunkFiles"), "10");
+    EXPECT_EQ(controller_->cleanPart().fixedCount(), 4u);
+    EXPECT_EQ(text("textFieldCountJunkFiles"), "6");
     EXPECT_EQ(text("textFieldCountTrashFiles"), "2");
     EXPECT_EQ(text("textFieldScanResultHeader"), "Cleaning Incomplete");
     const QString note = text("textFieldLeftInPlace");
@@ -231,9 +259,9 @@ TEST_F(VolumeGoneTest, HomeVolumeUnmountedDuringTheLogsLeavesTheLogsAndTheTrash)
     EXPECT_TRUE(note.contains(QString::fromStdString("Trash Files: " + kGone))) << note.toStdString();
     const auto left = leftList();
     ASSERT_EQ(left.size(), 2u);
-    EXPECT_EQ(left[0].first, "Junk Files (10)");
-    ASSERT_FALSE(left[0].second.empty());
-    EXPECT_EQ(left[0].second[0], std::make_pair(logsFolder.string(), kGone));
+    EXPECT_EQ(left[0].first, "Junk Files (6)");
+    ASSERT_EQ(left[0].second.size(), 6u);
+    EXPECT_EQ(left[0].second[0], std::make_pair((logsFolder / "l104.log").string(), kGone));
     EXPECT_EQ(left[1].first, "Trash Files (2)");
     ASSERT_FALSE(left[1].second.empty());
     EXPECT_EQ(left[1].second[0], std::make_pair(trash().string(), kGone));
@@ -319,9 +347,10 @@ TEST_F(VolumeGoneTest, ALibrarySwappedForALinkDuringTheRemovalIsMeasuredAsResolv
 }
 
 // A real ext4 volume mounted on ~/.Trash, lazily unmounted when half of its
-// 200 entries are gone: the rest stay on the volume, the Trash counts all
-// it held as left, and the page names the volume by its label. Needs root,
-// a mount namespace of the test's own, mkfs.ext4, debugfs and a loop device.
+// 200 entries are gone: the rest stay on the volume, the Trash counts what
+// the volume holds (read through the Trash held open), and the page names
+// the volume by its label. Needs root, a mount namespace of the test's own,
+// mkfs.ext4, debugfs and a loop device.
 TEST_F(VolumeGoneTest, ARealVolumeLazilyUnmountedDuringTheTrashRemovalIsNamedAndLeft) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a loop image";
     const std::string mountTool = testenv::systemTool("mount"), debugfs = testenv::systemTool("debugfs");
@@ -346,17 +375,17 @@ TEST_F(VolumeGoneTest, ARealVolumeLazilyUnmountedDuringTheTrashRemovalIsNamedAnd
     clean();
     setenv("OSTRELLE_SYSTEM_ROOT", testenv::root().c_str(), 1);
 
-    EXPECT_EQ(count(engine::kTrashFilesRoot), 200u);
-    EXPECT_EQ(text("textFieldCountTrashFiles"), "200");
+    EXPECT_EQ(count(engine::kTrashFilesRoot), 100u);
+    EXPECT_EQ(text("textFieldCountTrashFiles"), "100");
     EXPECT_EQ(text("textFieldScanResultHeader"), "Cleaning Incomplete");
     const std::string gone = "its volume was unmounted during the clean (\u201cTrashVolume\u201d)";
     EXPECT_TRUE(text("textFieldLeftInPlace").contains(QString::fromStdString("Trash Files: " + gone)))
         << text("textFieldLeftInPlace").toStdString();
     const auto left = leftList();
     ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left[0].first, "Trash Files (200)");
+    EXPECT_EQ(left[0].first, "Trash Files (100)");
     ASSERT_FALSE(left[0].second.empty());
-    EXPECT_EQ(left[0].second[0], std::make_pair(trash().string(), gone));
+    EXPECT_EQ(left[0].second[0], std::make_pair((trash() / "f1100").string(), gone));
     controller_.reset();
     ::umount2(trash().c_str(), MNT_DETACH);  // should the seam not have come
 
@@ -367,4 +396,173 @@ TEST_F(VolumeGoneTest, ARealVolumeLazilyUnmountedDuringTheTrashRemovalIsNamedAnd
          at = listed.standardOutput.find("/f1", at + 1))
         ++stayed;
     EXPECT_EQ(stayed, 100u) << listed.standardOutput;
+}
+
+namespace {
+
+// When another folder comes into a category's place.
+enum class Swap { SinceTheScan, BetweenItsEntries, InsideOneOfItsFolders };
+
+const char* describe(Swap when) {
+    switch (when) {
+    case Swap::SinceTheScan: return "between the scan and the clean";
+    case Swap::BetweenItsEntries: return "between two of its entries";
+    case Swap::InsideOneOfItsFolders: return "inside one of its folders";
+    }
+    return "";
+}
+
+}  // namespace
+
+// The Trash or the log folder renamed away and another folder renamed into
+// its place - between the scan and the clean, between two of its entries, or
+// while the removal is inside one of its folders: nothing of the other
+// folder is removed (it holds entries of the same names, which a removal by
+// path would reach), and what the category keeps is what the folder the scan
+// counted holds now, wherever it went, told with why. A removal inside a
+// folder stops at its next look, at most HeldFolder::kEntriesBetweenLooks
+// entries on.
+TEST_F(VolumeGoneTest, AFolderRenamedIntoACategorysPlaceIsNeverCleaned) {
+    constexpr int kLoose = 20, kInBig = 200;
+    constexpr std::uint64_t kTotal = kLoose + 1 + kInBig;
+    for (const int row : {engine::kTrashFilesRoot, engine::kJunkFilesRoot}) {
+        for (const Swap when : {Swap::SinceTheScan, Swap::BetweenItsEntries, Swap::InsideOneOfItsFolders}) {
+            const bool isTrash = row == engine::kTrashFilesRoot;
+            SCOPED_TRACE(std::string(isTrash ? "Trash " : "logs ") + describe(when));
+            const fs::path folder = isTrash ? trash() : logs();
+            const fs::path away = testenv::home() / "away", other = testenv::home() / "other";
+            for (const fs::path& p : {folder, away, other}) fs::remove_all(p);
+            // "big" sorts first: the removal walks it before the loose entries.
+            for (const fs::path& top : {folder, other}) {
+                const char* whose = top == folder ? "mine" : "other";
+                for (int n = 0; n < kLoose; ++n) testenv::writeFile(top / ("f" + std::to_string(100 + n)), whose);
+                for (int n = 0; n < kInBig; ++n)
+                    testenv::writeFile(top / "big" / ("b" + std::to_string(1000 + n)), whose);
+            }
+            const auto otherBefore = testenv::folderContents(other);
+            const auto swap = [&] {
+                fs::rename(folder, away);
+                fs::rename(other, folder);
+            };
+            if (when == Swap::SinceTheScan) {
+                scanAndMark(row);
+                ASSERT_EQ(count(row), kTotal);
+                swap();
+            } else {
+                start(isTrash ? 0 : kTotal, isTrash ? kTotal : 0);
+                if (when == Swap::BetweenItsEntries)
+                    atRemovalOf(folder, 6, swap);  // big and f100 to f103 are gone
+                else
+                    atStep(10, swap);
+            }
+            clean();
+            engine::setRemovalStepHook(nullptr);
+            platform::FileAccess::setDenial(nullptr);
+
+            EXPECT_EQ(testenv::folderContents(folder), otherBefore) << "the other folder is untouched";
+            const std::uint64_t stayed = entriesBelow(away);
+            switch (when) {
+            case Swap::SinceTheScan: EXPECT_EQ(stayed, kTotal); break;
+            case Swap::BetweenItsEntries: EXPECT_EQ(stayed, std::uint64_t(kLoose - 4)); break;
+            case Swap::InsideOneOfItsFolders:
+                EXPECT_LE(stayed, kTotal - 10);
+                EXPECT_GE(stayed, kTotal - 10 - engine::HeldFolder::kEntriesBetweenLooks);
+                EXPECT_TRUE(fs::exists(away / "f100")) << "nothing after the folder";
+                break;
+            }
+            EXPECT_EQ(count(row), stayed);
+            EXPECT_EQ(controller_->cleanPart().fixedCount(), kTotal - stayed);
+            EXPECT_EQ(text("textFieldScanResultHeader"), "Cleaning Incomplete");
+            const std::string why = std::string("the folder was moved or replaced ") +
+                                    (when == Swap::SinceTheScan ? "since the scan" : "during the clean");
+            const std::string rowName = isTrash ? "Trash Files" : "Junk Files";
+            EXPECT_TRUE(text("textFieldLeftInPlace").contains(QString::fromStdString(rowName + ": " + why)))
+                << text("textFieldLeftInPlace").toStdString();
+            const auto left = leftList();
+            ASSERT_EQ(left.size(), 1u);
+            EXPECT_EQ(left[0].first, rowName + " (" + std::to_string(stayed) + ")");
+            ASSERT_FALSE(left[0].second.empty());
+            // Each line (a folder left whole is one, followed by how many
+            // entries it holds) is of the category's folder, with why.
+            for (const auto& [path, reason] : left[0].second) {
+                if (path.rfind("and ", 0) == 0) continue;
+                EXPECT_TRUE(platform::isPathInside(path, folder)) << path;
+                EXPECT_EQ(reason, why) << path;
+            }
+            controller_.reset();
+        }
+    }
+}
+
+// The Trash's volume lazily unmounted while the removal is inside one of its
+// folders (played through the ground seam): the removal stops at its next
+// look, and what the Trash keeps is what the volume holds.
+TEST_F(VolumeGoneTest, AVolumeUnmountedInsideOneOfTheTrashsFoldersStopsItsRemovalThere) {
+    constexpr int kInBig = 300;
+    for (int n = 0; n < kInBig; ++n) testenv::writeFile(trash() / "big" / ("b" + std::to_string(1000 + n)), "t");
+    testenv::writeFile(trash() / "later", "later");
+    const std::uint64_t total = kInBig + 2;
+    start(0, total);
+    testenv::UnmountedVolume volume(trash(), "/dev/sdz1");
+    atStep(10, [&] { volume.unmount(); });
+    clean();
+    engine::setRemovalStepHook(nullptr);
+
+    const std::uint64_t stayed = entriesBelow(volume.aside());
+    EXPECT_LE(stayed, total - 10);
+    EXPECT_GE(stayed, total - 10 - engine::HeldFolder::kEntriesBetweenLooks) << "it stops at its next look";
+    EXPECT_TRUE(fs::exists(volume.aside() / "later"));
+    EXPECT_EQ(count(engine::kTrashFilesRoot), stayed);
+    EXPECT_EQ(controller_->cleanPart().fixedCount(), total - stayed);
+    EXPECT_EQ(text("textFieldCountTrashFiles"), QString::number(stayed));
+    EXPECT_TRUE(text("textFieldLeftInPlace").contains(QString::fromStdString("Trash Files: " + kGone)))
+        << text("textFieldLeftInPlace").toStdString();
+}
+
+// The same on a real ext4 volume mounted on ~/.Trash, lazily unmounted while
+// the removal is inside a folder of 1,000 files: at most one interval of
+// looks more goes, and every figure equals what the image holds afterwards.
+// Needs root, a mount namespace of the test's own, mkfs.ext4, debugfs and a
+// loop device.
+TEST_F(VolumeGoneTest, ARealVolumeLazilyUnmountedInsideATrashFolderStopsItsRemovalThere) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a loop image";
+    const std::string mountTool = testenv::systemTool("mount"), debugfs = testenv::systemTool("debugfs");
+    if (mountTool.empty() || debugfs.empty()) GTEST_SKIP() << "mount or debugfs is not installed";
+    const fs::path image = testenv::scratch() / "trash.img";
+    if (const auto cannot = testenv::makeFileSystemImage(image, "mkfs.ext4", {"-q", "-F", "-L", "TrashVolume"}, 16u << 20))
+        GTEST_SKIP() << *cannot;
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "no mount namespace of the test's own can be made here";
+    fs::create_directories(trash());
+    const platform::ProcessResult mounted =
+        platform::runProcess({mountTool, "-t", "ext4", "-o", "loop", image.string(), trash().string()});
+    if (mounted.exitStatus != 0) GTEST_SKIP() << "cannot mount the image: " << mounted.standardError;
+    constexpr int kInBig = 1000, kUnmountAt = 100;
+    for (int n = 0; n < kInBig; ++n) testenv::writeFile(trash() / "big" / ("b" + std::to_string(1000 + n)), "t");
+    fs::remove_all(trash() / "lost+found");
+    unsetenv("OSTRELLE_SYSTEM_ROOT");
+    start(0, kInBig + 1);
+    atStep(kUnmountAt, [&] { ::umount2(trash().c_str(), MNT_DETACH); });
+    clean();
+    engine::setRemovalStepHook(nullptr);
+    setenv("OSTRELLE_SYSTEM_ROOT", testenv::root().c_str(), 1);
+    const std::uint64_t counted = count(engine::kTrashFilesRoot);
+    const std::uint64_t fixed = controller_->cleanPart().fixedCount();
+    const QString note = text("textFieldLeftInPlace");
+    controller_.reset();
+    ::umount2(trash().c_str(), MNT_DETACH);  // should the seam not have come
+
+    const platform::ProcessResult listed = platform::runProcess({debugfs, "-R", "ls -p /big", image.string()});
+    std::uint64_t stayed = 0;
+    for (std::size_t at = listed.standardOutput.find("/b1"); at != std::string::npos;
+         at = listed.standardOutput.find("/b1", at + 1))
+        ++stayed;
+    EXPECT_GE(stayed, std::uint64_t(kInBig - kUnmountAt) - engine::HeldFolder::kEntriesBetweenLooks)
+        << "it stops at its next look";
+    EXPECT_LE(stayed, std::uint64_t(kInBig - kUnmountAt));
+    EXPECT_EQ(counted, stayed + 1) << "the folder and what it holds";
+    EXPECT_EQ(fixed, kInBig - stayed);
+    EXPECT_TRUE(note.contains(QString::fromStdString(
+        "Trash Files: its volume was unmounted during the clean (\u201cTrashVolume\u201d)")))
+        << note.toStdString();
 }

@@ -28,6 +28,7 @@
 #include "PlistValue.h"
 #include "PrivateMounts.h"
 #include "SizeCases.h"
+#include "SwappedLibrary.h"
 #include "TestEnvironment.h"
 
 namespace {
@@ -403,6 +404,54 @@ TEST(AppJunk, TheRecentsCleanRewritesTheListsOfTheLibraryItCountedNotWhereTheLin
     EXPECT_EQ(testenv::readFile(other / list), untouched);
     EXPECT_EQ(std::distance(fs::directory_iterator(other / "Preferences"), fs::directory_iterator()), 1)
         << "a file was written in the Library ~/Library leads to now";
+}
+
+// The clean works through the caches, preferences and /Applications it is
+// handed held open. ~/Library/Caches renamed away as the first application's
+// lists are cleared, and another folder renamed into its place that holds
+// caches of the same names: nothing of the other folder is removed, nothing
+// more is cleaned, and the count afterwards is of the folder held - what the
+// second application's caches kept there.
+TEST(AppJunk, TheCleanGoesThroughTheFoldersHeldAndStopsWhereOneIsSwapped) {
+    makeApp(applications() / "Alpha.app", "com.example.alpha");
+    makeApp(applications() / "Beta.app", "com.example.beta");
+    const fs::path other = testenv::home() / "Library" / "OtherCaches";
+    const fs::path away = testenv::home() / "Library" / "CachesAway";
+    for (const fs::path& top : {caches(), other}) {
+        testenv::writeFile(top / "com.example.alpha" / "a.cache", "alpha");
+        testenv::writeFile(top / "com.example.beta" / "b.cache", "beta");
+    }
+    fs::create_directories(preferences());
+    engine::HeldFolder heldCaches(caches().string(), "the clean"), heldPreferences(preferences().string(), "the clean"),
+        heldApplications(applications().string(), "the clean");
+    ASSERT_TRUE(heldCaches.valid() && heldPreferences.valid() && heldApplications.valid());
+    const auto otherBefore = testenv::folderContents(other);
+
+    Recorder rec;
+    std::atomic<bool> abort{false};
+    AppJunk::Hooks hooks;
+    hooks.sleep = [](double) {};
+    hooks.postProgress = [](const std::string&) {};
+    hooks.runDefaults = [&](const std::vector<std::string>& args) {
+        if (rec.commands.empty()) {
+            fs::rename(caches(), away);
+            fs::rename(other, caches());
+        }
+        rec.commands.push_back(args);
+    };
+    hooks.caches = &heldCaches;
+    hooks.preferences = &heldPreferences;
+    hooks.applications = &heldApplications;
+    AppJunk junk(abort, std::move(hooks));
+    const CountResult left = junk.cleanRecents();
+
+    EXPECT_EQ(testenv::folderContents(caches()), otherBefore) << "the other folder is untouched";
+    EXPECT_FALSE(fs::exists(away / "com.example.alpha")) << "removed before the swap";
+    EXPECT_EQ(testenv::readFile(away / "com.example.beta" / "b.cache"), "beta") << "nothing more is cleaned";
+    EXPECT_EQ(rec.commands, cleanCommands("com.example.alpha"));
+    EXPECT_EQ(left.first, 1u) << "Beta's cache, in the folder held wherever it is now";
+    ASSERT_FALSE(junk.recentsLeft().empty());
+    EXPECT_EQ(junk.recentsLeft().front().path, (caches() / "com.example.beta" / "b.cache").string());
 }
 
 TEST(AppJunk, ListSizesCountBookmarkIconAndNameInUtf16Units) {

@@ -36,6 +36,7 @@
 #include "PrivateMounts.h"
 #include "RemovalHold.h"
 #include "TestEnvironment.h"
+#include "VolumeGround.h"
 
 namespace fs = std::filesystem;
 using engine::FileDeleter;
@@ -2022,3 +2023,59 @@ TEST_F(FileDeletionTest, BindMountsOfTheSameFileSystemAreLeftAlone) {
 }
 
 }  // namespace
+
+// ---- the entries of a folder held ----
+
+// The entries of a folder held go through its descriptor, and what the user
+// may not remove goes to the helper tool by its path - only while that path
+// leads into the folder held. The folder renamed away and another put in its
+// place as the locked entry is looked at: the tool is handed nothing (it
+// would act on the other folder's entry of that name), nothing of the other
+// folder goes, nothing is told left for it (the caller measures the folder
+// and tells why), and the folder says why. In either mode.
+TEST_F(FileDeletionTest, HeldEntriesGoToTheHelperToolOnlyWhileTheirPathLeadsIntoTheFolderHeld) {
+    platform::Clock::setTimeScale(0.001);
+    const fs::path box = dir / "box", away = dir / "box.away";
+    for (const int mode : {-1, 0}) {
+        for (const bool swapped : {false, true}) {
+            SCOPED_TRACE(std::string(mode == -1 ? "plain" : "erase") + (swapped ? ", swapped" : ", in place"));
+            option = mode;
+            fs::remove_all(box);
+            fs::remove_all(away);
+            helperCalls.clear();
+            testenv::writeFile(box / "a", "mine");
+            testenv::writeFile(box / "locked", "mine, locked");
+            engine::HeldFolder folder(box.string(), "the clean");
+            ASSERT_TRUE(folder.valid());
+            const fs::path locked = box / "locked";
+            bool once = false;
+            FileAccess::setDenial([&](const fs::path& p, FileAccess::Check) {
+                if (p != locked) return false;
+                if (swapped && !once) {
+                    once = true;
+                    fs::rename(box, away);
+                    testenv::writeFile(locked, "the other folder's");
+                }
+                return true;
+            });
+            const std::uint64_t before = deleter.filesLeftUnerased();
+            deleter.deleteEntries(folder, {"a", "locked"});
+            FileAccess::setDenial(nullptr);
+            const Left left = deleter.leftSince(before);
+
+            if (!swapped) {
+                EXPECT_EQ(helperCalls, std::vector<std::string>{locked.string()});
+                EXPECT_FALSE(fs::exists(box / "a"));
+                ASSERT_EQ(left.size(), 1u);
+                EXPECT_EQ(left[0].first, locked.string());
+                EXPECT_EQ(folder.lostWhy(), "");
+            } else {
+                EXPECT_TRUE(helperCalls.empty());
+                EXPECT_EQ(testenv::readFile(locked), "the other folder's");
+                EXPECT_EQ(testenv::readFile(away / "locked"), "mine, locked");
+                EXPECT_TRUE(left.empty());
+                EXPECT_EQ(folder.lostWhy(), "the folder was moved or replaced during the clean");
+            }
+        }
+    }
+}

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <functional>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -105,4 +107,78 @@ TEST(VolumeGround, AFolderRemovedFromAVolumeStillMountedIsNotLost) {
     fs::create_directory_symlink(testenv::scratch(), folder);
     EXPECT_FALSE(engine::keepGround(folder.string())) << "a link is not followed";
     setenv("OSTRELLE_SYSTEM_ROOT", testenv::root().c_str(), 1);
+}
+
+// A folder held by its descriptor: whether its path still leads to it, and
+// why not, for each way it can stop doing so; and whether a folder kept by a
+// count before is the one held now.
+TEST(HeldFolder, TellsWhyItsPathNoLongerLeadsToIt) {
+    const fs::path top = testenv::scratch() / "held";
+    const fs::path folder = top / "Trash", away = top / "Trash.away";
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::string why;
+    };
+    const std::string replaced = "the folder was moved or replaced during the clean";
+    const Case cases[] = {
+        {"nothing changed", [] {}, ""},
+        {"renamed away, another made in its place",
+         [&] {
+             fs::rename(folder, away);
+             fs::create_directory(folder);
+         },
+         replaced},
+        {"renamed away, nothing in its place", [&] { fs::rename(folder, away); }, replaced},
+        {"renamed away, a link to it in its place",
+         [&] {
+             fs::rename(folder, away);
+             fs::create_directory_symlink(away, folder);
+         },
+         replaced},
+        {"a folder on its way swapped for a link to where it was",
+         [&] {
+             fs::rename(top, top.string() + ".moved");
+             fs::create_directory_symlink(top.string() + ".moved", top);
+         },
+         replaced},
+        {"removed with all it held", [&] { fs::remove_all(folder); }, replaced},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::path& p : {top, fs::path(top.string() + ".moved")}) fs::remove_all(p);
+        testenv::writeFile(folder / "kept", "kept");
+        const std::optional<engine::KeptGround> scanned = engine::keepGround(folder.string());
+        ASSERT_TRUE(scanned);
+        engine::HeldFolder held(folder.string(), "the clean");
+        ASSERT_TRUE(held.valid());
+        EXPECT_EQ(held.notThe(*scanned, "since the scan"), "") << "the folder the scan counted";
+        c.change();
+        EXPECT_EQ(held.lookAgain(), c.why);
+        EXPECT_EQ(held.holds(true), c.why.empty());
+        // What it holds is still read through it, wherever it went.
+        if (fs::exists(away)) {
+            EXPECT_TRUE(engine::Fd(::openat(held.fd(), "kept", O_RDONLY | O_CLOEXEC)).valid());
+        }
+        // Held afresh now: it is not the folder the scan counted.
+        if (!c.why.empty()) {
+            EXPECT_EQ(engine::HeldFolder(folder.string(), "the clean").notThe(*scanned, "since the scan"),
+                      "the folder was moved or replaced since the scan");
+        }
+    }
+    fs::remove_all(top);
+
+    // Its volume unmounted (the ground seam): named as such, with the volume.
+    Grounds grounds;
+    const std::string mountPoint = top.string();
+    fs::create_directories(folder);
+    grounds.now[folder.string()] = ground(0x811, 40, mountPoint);
+    engine::HeldFolder held(folder.string(), "the clean");
+    ASSERT_TRUE(held.valid());
+    EXPECT_EQ(held.lookAgain(), "");
+    grounds.now[folder.string()] = ground(0x801, 1, "/");
+    grounds.now[mountPoint] = ground(0x801, 1, "/");
+    EXPECT_EQ(held.lookAgain(), "its volume was unmounted during the clean (\u201cheld\u201d)");
+    grounds.now[folder.string()] = ground(0x811, 40, mountPoint);
+    EXPECT_FALSE(held.holds(true)) << "once lost, never held again";
 }

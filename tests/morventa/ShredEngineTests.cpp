@@ -27,6 +27,8 @@
 #include "TestEnvironment.h"
 #include "TrashShredder.h"
 #include "UnmountedVolume.h"
+#include "NoFollowWalk.h"
+#include "VolumeGround.h"
 
 namespace fs = std::filesystem;
 using engine::kPatternSize;
@@ -1136,5 +1138,71 @@ TEST_F(ShredFixture, TrashItemsOnAVolumeUnmountedDuringTheShredAreNotCountedAsGo
         EXPECT_EQ(outcome.summaryText().find("Nothing was left behind"), std::string::npos) << outcome.summaryText();
         EXPECT_EQ(testenv::readFile(unmounted.aside() / "a.txt"), std::string(100, 'a'));
         EXPECT_EQ(testenv::readFile(unmounted.aside() / "folder" / "b"), std::string(10, 'b'));
+    }
+}
+
+// The Trash's volume goes (a lazy unmount, played through the ground seam)
+// while the work is inside one of its folders, in either mode: the work
+// stops there (at its next look at the Trash, or the one after for a batch
+// of files being erased), what went before counts as removed, read through
+// the Trash held open, and the Trash is named once with its volume.
+TEST_F(ShredFixture, WhatWentBeforeTheTrashsVolumeWentIsCountedAndNothingAfter) {
+    const fs::path dev = platform::systemPath("/dev");
+    testenv::writeFile(dev / "sdz1", "");
+    fs::create_directories(dev / "disk/by-label");
+    fs::create_symlink("../../sdz1", dev / "disk/by-label/Backup\\x20Disk");
+    const fs::path trash = testenv::home() / ".Trash";
+    constexpr int kInBig = 300, kUnmountAt = 10;
+    struct Case {
+        int option;
+        const char* run;
+    };
+    for (const Case c : {Case{-1, "the deletion"}, Case{0, "the shred"}}) {
+        SCOPED_TRACE(c.run);
+        option = c.option;
+        fs::remove_all(trash);
+        fs::remove_all(trash.string() + ".volume");
+        for (int n = 0; n < kInBig; ++n) testenv::writeFile(trash / "big" / ("b" + std::to_string(1000 + n)), "b");
+        testenv::writeFile(trash / "later", "later");
+        const std::vector<std::string> items = morventa::trashItems();
+        ASSERT_EQ(items.size(), 2u);
+
+        testenv::UnmountedVolume unmounted(trash, "/dev/sdz1");
+        int steps = 0;
+        if (c.option == -1)
+            engine::setRemovalStepHook([&] {
+                if (++steps == kUnmountAt) unmounted.unmount();
+            });
+        else
+            writer.onWrite = [&](size_t index) {  // one write a file
+                if (index + 1 == std::size_t(kUnmountAt)) unmounted.unmount();
+                return true;
+            };
+        shred.deleteFiles(items, morventa::CountAs::TrashItems);
+        engine::setRemovalStepHook(nullptr);
+        writer.onWrite = nullptr;
+        const morventa::ShredOutcome outcome = shred.takeOutcome();
+
+        ASSERT_TRUE(unmounted.unmounted());
+        const auto stayed = std::size_t(std::distance(fs::directory_iterator(unmounted.aside() / "big"),
+                                                      fs::directory_iterator()));
+        const std::size_t gone = kInBig - stayed;
+        EXPECT_GE(gone, std::size_t(kUnmountAt));
+        EXPECT_LE(gone, std::size_t(kUnmountAt) + 2 * engine::HeldFolder::kEntriesBetweenLooks) << "it stops there";
+        EXPECT_EQ(testenv::readFile(unmounted.aside() / "later"), "later");
+        EXPECT_EQ(outcome.itemsRemoved, gone) << "what went before counts";
+        EXPECT_EQ(outcome.trashFoldersRemoved, 0u);
+        if (c.option == 0) {
+            EXPECT_EQ(outcome.filesOverwritten, gone);
+        }
+        ASSERT_EQ(outcome.notes.size(), 1u);
+        EXPECT_EQ(outcome.notes[0].path, trash.string());
+        EXPECT_EQ(outcome.notes[0].why, std::string("left in place: its volume was unmounted during ") + c.run +
+                                            " (\u201cBackup Disk\u201d)");
+        const std::string summary = outcome.summaryText();
+        EXPECT_NE(summary.find(c.option == -1 ? "Deleted, not overwritten: " + std::to_string(gone) + " items"
+                                              : "Items removed: " + std::to_string(gone)),
+                  std::string::npos)
+            << summary;
     }
 }

@@ -405,3 +405,50 @@ TEST(DuplicateRemoval, CopiesOnAVolumeUnmountedDuringTheRemovalStayedWithIt) {
             EXPECT_EQ(testenv::readFile(unmounted.aside() / "dups" / name), "same bytes") << name;
     }
 }
+
+// The volume of the copies goes (a lazy unmount, played through the ground
+// seam) once the first copy is in the Trash: that one counts as removed,
+// and nothing more is tried on the volume gone - the other copy stayed with
+// it, which is named.
+TEST(DuplicateRemoval, WhatWentBeforeItsVolumeWentCountsAndNothingMoreIsTriedThere) {
+    platform::Clock::setTimeScale(0.001);
+    const fs::path dev = platform::systemPath("/dev");
+    testenv::writeFile(dev / "sdz1", "");
+    fs::create_directories(dev / "disk/by-label");
+    fs::create_symlink("../../sdz1", dev / "disk/by-label/Backup\\x20Disk");
+    const fs::path volume = testenv::scratch() / "Ext";
+    for (const char* name : {"a/dup copy.txt", "b/dup copy.txt", "c/dup copy.txt"})
+        testenv::writeFile(volume / "dups" / name, "same bytes");
+    DuplicateList list = scanList(volume / "dups");
+    list.markAllDups();
+    const std::vector<RemovalItem> items = planRemoval(list);
+    ASSERT_EQ(items.size(), 2u);
+
+    testenv::UnmountedVolume unmounted(volume, "/dev/sdz1");
+    // Each move to the Trash ends with the sound let on again.
+    struct UnmountingMute final : VolumeMute {
+        testenv::UnmountedVolume* volume = nullptr;
+        int moves = 0;
+        void setMuted(bool muted) override {
+            if (!muted && ++moves == 1) volume->unmount();
+        }
+    } mute;
+    mute.volume = &unmounted;
+    std::atomic<bool> abort{false};
+    RemovalRun run(RemovalMode::MoveToTrash, abort, mute);
+    run.run(items);
+
+    EXPECT_EQ(mute.moves, 1) << "the copy on the volume gone is not tried";
+    EXPECT_EQ(run.filesCleaned(), 2u);
+    EXPECT_EQ(run.filesRemoved(), 1u);
+    EXPECT_EQ(run.sizeRemoved(), 10u);
+    ASSERT_EQ(run.notRemoved().size(), 1u);
+    EXPECT_EQ(run.notRemoved()[0].path, items[1].path);
+    EXPECT_EQ(run.notRemoved()[0].why, "its volume was unmounted during the removal (\u201cBackup Disk\u201d)");
+    // Where each copy is now, on the volume gone.
+    const auto onVolume = [&](const RemovalItem& item) {
+        return unmounted.aside() / "dups" / fs::path(item.path).parent_path().filename() / "dup copy.txt";
+    };
+    EXPECT_FALSE(fs::exists(onVolume(items[0])));
+    EXPECT_EQ(testenv::readFile(onVolume(items[1])), "same bytes");
+}

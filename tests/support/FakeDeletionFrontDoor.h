@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "DeletionFrontDoor.h"
+#include "VolumeGround.h"
 
 namespace testenv {
 
@@ -36,6 +37,11 @@ public:
             removePlainly(paths);
         else if (remove)
             remove(paths);
+    }
+    // A held folder's entries go as their full paths do.
+    void deleteEntries(engine::HeldFolder& folder, const Paths& names) override { deleteFiles(pathsIn(folder, names)); }
+    void simpleDeleteEntries(engine::HeldFolder& folder, const Paths& names) override {
+        simpleDeleteFiles(pathsIn(folder, names));
     }
     void leaveInPlace(const std::string& path, const std::string& why) override {
         std::lock_guard lock(mutex_);
@@ -71,6 +77,12 @@ public:
     std::function<void()> onStop;
 
 private:
+    static Paths pathsIn(const engine::HeldFolder& folder, const Paths& names) {
+        Paths paths;
+        for (const std::string& name : names) paths.push_back(folder.path() + "/" + name);
+        return paths;
+    }
+
     std::mutex mutex_;
     std::vector<std::pair<std::string, std::string>> left_;
 };
