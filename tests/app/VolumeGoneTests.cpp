@@ -133,6 +133,36 @@ protected:
         }
         return out;
     }
+    // A fresh ext4 image labelled "TrashVolume" mounted on ~/.Trash in a
+    // mount namespace of this process's own (every mount made from here on
+    // goes with it; the clean's worker, started after, shares it). Why it
+    // cannot be, when it cannot: root, mount, debugfs and a loop device are
+    // needed.
+    std::optional<std::string> mountTrashImage(const fs::path& image) {
+        if (geteuid() != 0) return "needs root to mount a loop image";
+        const std::string mountTool = testenv::systemTool("mount");
+        if (mountTool.empty() || testenv::systemTool("debugfs").empty()) return "mount or debugfs is not installed";
+        if (auto cannot = testenv::makeFileSystemImage(image, "mkfs.ext4", {"-q", "-F", "-L", "TrashVolume"}, 16u << 20))
+            return cannot;
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return "no mount namespace of the test's own can be made here";
+        fs::create_directories(trash());
+        const platform::ProcessResult mounted =
+            platform::runProcess({mountTool, "-t", "ext4", "-o", "loop", image.string(), trash().string()});
+        if (mounted.exitStatus != 0) return "cannot mount the image: " + mounted.standardError;
+        return std::nullopt;
+    }
+    // How many names beginning with `prefix` the folder `folder` of the
+    // (unmounted) image holds, as debugfs reads them.
+    static std::uint64_t namesOnImage(const fs::path& image, const std::string& folder, const std::string& prefix) {
+        const platform::ProcessResult listed =
+            platform::runProcess({testenv::systemTool("debugfs"), "-R", "ls -p " + folder, image.string()});
+        std::uint64_t found = 0;
+        for (std::size_t at = listed.standardOutput.find("/" + prefix); at != std::string::npos;
+             at = listed.standardOutput.find("/" + prefix, at + 1))
+            ++found;
+        return found;
+    }
     static std::size_t entriesIn(const fs::path& folder) {
         std::size_t n = 0;
         for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++n;
@@ -352,20 +382,8 @@ TEST_F(VolumeGoneTest, ALibrarySwappedForALinkDuringTheRemovalIsMeasuredAsResolv
 // the volume by its label. Needs root, a mount namespace of the test's own,
 // mkfs.ext4, debugfs and a loop device.
 TEST_F(VolumeGoneTest, ARealVolumeLazilyUnmountedDuringTheTrashRemovalIsNamedAndLeft) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a loop image";
-    const std::string mountTool = testenv::systemTool("mount"), debugfs = testenv::systemTool("debugfs");
-    if (mountTool.empty() || debugfs.empty()) GTEST_SKIP() << "mount or debugfs is not installed";
     const fs::path image = testenv::scratch() / "trash.img";
-    if (const auto cannot = testenv::makeFileSystemImage(image, "mkfs.ext4", {"-q", "-F", "-L", "TrashVolume"}, 16u << 20))
-        GTEST_SKIP() << *cannot;
-    // Every mount made from here on is this process's own, and goes with it:
-    // the clean's worker, started after, shares it.
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        GTEST_SKIP() << "no mount namespace of the test's own can be made here";
-    fs::create_directories(trash());
-    const platform::ProcessResult mounted =
-        platform::runProcess({mountTool, "-t", "ext4", "-o", "loop", image.string(), trash().string()});
-    if (mounted.exitStatus != 0) GTEST_SKIP() << "cannot mount the image: " << mounted.standardError;
+    if (const std::optional<std::string> cannot = mountTrashImage(image)) GTEST_SKIP() << *cannot;
     for (int n = 0; n < 200; ++n) testenv::writeFile(trash() / ("f" + std::to_string(1000 + n)), "t");
     fs::remove_all(trash() / "lost+found");
     // The volume is told as this machine's mount table names it.
@@ -390,12 +408,7 @@ TEST_F(VolumeGoneTest, ARealVolumeLazilyUnmountedDuringTheTrashRemovalIsNamedAnd
     ::umount2(trash().c_str(), MNT_DETACH);  // should the seam not have come
 
     // What the volume holds, read from the image once it is let go.
-    const platform::ProcessResult listed = platform::runProcess({debugfs, "-R", "ls -p /", image.string()});
-    std::size_t stayed = 0;
-    for (std::size_t at = listed.standardOutput.find("/f1"); at != std::string::npos;
-         at = listed.standardOutput.find("/f1", at + 1))
-        ++stayed;
-    EXPECT_EQ(stayed, 100u) << listed.standardOutput;
+    EXPECT_EQ(namesOnImage(image, "/", "f1"), 100u);
 }
 
 namespace {
@@ -525,18 +538,8 @@ TEST_F(VolumeGoneTest, AVolumeUnmountedInsideOneOfTheTrashsFoldersStopsItsRemova
 // Needs root, a mount namespace of the test's own, mkfs.ext4, debugfs and a
 // loop device.
 TEST_F(VolumeGoneTest, ARealVolumeLazilyUnmountedInsideATrashFolderStopsItsRemovalThere) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a loop image";
-    const std::string mountTool = testenv::systemTool("mount"), debugfs = testenv::systemTool("debugfs");
-    if (mountTool.empty() || debugfs.empty()) GTEST_SKIP() << "mount or debugfs is not installed";
     const fs::path image = testenv::scratch() / "trash.img";
-    if (const auto cannot = testenv::makeFileSystemImage(image, "mkfs.ext4", {"-q", "-F", "-L", "TrashVolume"}, 16u << 20))
-        GTEST_SKIP() << *cannot;
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        GTEST_SKIP() << "no mount namespace of the test's own can be made here";
-    fs::create_directories(trash());
-    const platform::ProcessResult mounted =
-        platform::runProcess({mountTool, "-t", "ext4", "-o", "loop", image.string(), trash().string()});
-    if (mounted.exitStatus != 0) GTEST_SKIP() << "cannot mount the image: " << mounted.standardError;
+    if (const std::optional<std::string> cannot = mountTrashImage(image)) GTEST_SKIP() << *cannot;
     constexpr int kInBig = 1000, kUnmountAt = 100;
     for (int n = 0; n < kInBig; ++n) testenv::writeFile(trash() / "big" / ("b" + std::to_string(1000 + n)), "t");
     fs::remove_all(trash() / "lost+found");
@@ -552,11 +555,7 @@ TEST_F(VolumeGoneTest, ARealVolumeLazilyUnmountedInsideATrashFolderStopsItsRemov
     controller_.reset();
     ::umount2(trash().c_str(), MNT_DETACH);  // should the seam not have come
 
-    const platform::ProcessResult listed = platform::runProcess({debugfs, "-R", "ls -p /big", image.string()});
-    std::uint64_t stayed = 0;
-    for (std::size_t at = listed.standardOutput.find("/b1"); at != std::string::npos;
-         at = listed.standardOutput.find("/b1", at + 1))
-        ++stayed;
+    const std::uint64_t stayed = namesOnImage(image, "/big", "b1");
     EXPECT_GE(stayed, std::uint64_t(kInBig - kUnmountAt) - engine::HeldFolder::kEntriesBetweenLooks)
         << "it stops at its next look";
     EXPECT_LE(stayed, std::uint64_t(kInBig - kUnmountAt));
