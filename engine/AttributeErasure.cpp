@@ -505,12 +505,17 @@ bool AttributeEraseBatch::run() {
     fds.reserve(files.size());
     for (const File& f : files) fds.push_back(f.fd.get());
     std::vector<AttributeEraseOutcome> outcomes = eraseAttributesTogether(fds, method_, buffers_, writer_, abort_);
-    for (size_t i = 0; i < files.size(); ++i) {
-        if (abort_.load()) return false;
-        files[i].rest(files[i].fd.get(), outcomes[i]);
-        files[i].fd = Fd();  // each file is closed once it is done with
+    std::vector<Finish> finishes;
+    finishes.reserve(files.size());
+    bool stopped = false;
+    for (size_t i = 0; i < files.size() && !stopped; ++i) {
+        stopped = abort_.load();
+        if (!stopped) finishes.push_back(files[i].rest(files[i].fd.get(), outcomes[i]));
     }
-    return true;
+    // The removals together, once the data of every file is on the disk.
+    for (const Finish& finish : finishes)
+        if (finish) finish();
+    return !stopped;
 }
 
 }  // namespace engine

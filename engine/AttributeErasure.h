@@ -105,12 +105,24 @@ struct AttributeEraseOutcome {
 // were given to a pass, and is named where they were not. Nothing is
 // reserved nor asked of the file system beyond one listing for a file
 // without attributes.
+//
+// The files' removals follow their data together: each file's rest runs up
+// to its removal and answers what is left to do (its unlink, and what is
+// told of it), which runs, in the order the files were added, once every
+// file of the batch has had its rest. An unlink between two synchronous
+// writes gets a journal commit of its own; the removals of a batch share one.
 class AttributeEraseBatch {
 public:
     static constexpr std::size_t kFiles = 64;
     static constexpr std::size_t kDescriptors = 128;
-    // The rest of a file's erasure, once its attributes were erased.
-    using Rest = std::function<void(int fd, AttributeEraseOutcome& attributes)>;
+    // What is left of a file's erasure once every file of its batch came as
+    // far: its removal (unlinkErasedFile), and what is told of it. Its
+    // descriptor and its outcome are held until it has run.
+    using Finish = std::function<void()>;
+    // The rest of a file's erasure once its attributes were erased, up to its
+    // removal (its data passes, eraseLateAttributes); answers its Finish,
+    // or nothing when nothing is left to do.
+    using Rest = std::function<Finish(int fd, AttributeEraseOutcome& attributes)>;
 
     AttributeEraseBatch(const PatternBuffers& buffers, EraseWriter& writer, const std::atomic<bool>& abort);
     // What was never run is closed untouched.
@@ -125,8 +137,9 @@ public:
     void add(Fd file, dev_t device, int method, Rest rest, std::shared_ptr<const void> keep = nullptr,
              std::size_t keepDescriptors = 0);
     // Erases the attributes of every file held, then hands each file to its
-    // rest in turn. Once `abort` is set the files not yet handed on are let
-    // go, their data untouched: false then. Nothing is held afterwards.
+    // rest in turn, then runs their Finishes. Once `abort` is set the files
+    // not yet handed on are let go, their data untouched (false then); the
+    // Finishes of those that were still run. Nothing is held afterwards.
     bool run();
     bool empty() const { return files_.empty(); }
 

@@ -409,7 +409,7 @@ void FileDeleter::eraseEntry(const Folder& folder, const std::string& name, cons
             batch.add(
                 std::move(file), opened.st_dev, method,
                 [this, folderFd = folder.fd, name, path, method](int fd, AttributeEraseOutcome& attributes) {
-                    finishErase(folderFd, name, path, fd, method, attributes);
+                    return finishErase(folderFd, name, path, fd, method, attributes);
                 },
                 folder.hold, folder.held);
             return;
@@ -419,41 +419,40 @@ void FileDeleter::eraseEntry(const Folder& folder, const std::string& name, cons
     if (unlinkat(folder.fd, name.c_str(), 0) != 0) leaveUnremoved(path, errno);
 }
 
-void FileDeleter::finishErase(int folderFd, const std::string& name, const std::string& path, int fd, int method,
-                              AttributeEraseOutcome& attributes) {
+AttributeEraseBatch::Finish FileDeleter::finishErase(int folderFd, const std::string& name, const std::string& path,
+                                                     int fd, int method, AttributeEraseOutcome& attributes) {
+    // What is told of the file waits for the removals of the files before
+    // it, so that it keeps the walk's order.
+    auto leave = [this, path](std::string why) -> AttributeEraseBatch::Finish {
+        return [this, path, why = std::move(why)] { leaveUnerased(path, why); };
+    };
     noteOnce(attributes);
     // An attribute that stays keeps the file with it, its data untouched.
-    if (!attributes.complete()) {
-        leaveUnerased(path, attributes.leftText());
-        return;
-    }
+    if (!attributes.complete()) return leave(attributes.leftText());
     const OverwriteOutcome outcome = overwriteWholeFile(fd, method, buffers_, *writer_, abortCleaning_);
     // A cancelled overwrite leaves the file in place, partly overwritten.
-    if (abortCleaning_.load()) return;
-    if (!outcome.complete()) {
-        leaveUnerased(path, outcome.stillGrowing ? kStillGrowing : "overwriting failed");
-        return;
-    }
+    if (abortCleaning_.load()) return {};
+    if (!outcome.complete()) return leave(outcome.stillGrowing ? kStillGrowing : "overwriting failed");
     // What another program set on it meanwhile goes as well, or keeps it.
     eraseLateAttributes(fd, method, buffers_, *writer_, abortCleaning_, attributes);
-    if (abortCleaning_.load()) return;
+    if (abortCleaning_.load()) return {};
     noteOnce(attributes);
-    if (!attributes.complete()) {
-        leaveUnerased(path, attributes.leftText());
-        return;
-    }
-    // Gone by name, it is looked at once more through its descriptor: what
-    // was set in the moment before goes too, or is told.
-    if (const int error =
-            unlinkErasedFile(folderFd, name, fd, method, buffers_, *writer_, abortCleaning_, attributes)) {
-        leaveUnremoved(path, error);
-        return;
-    }
-    noteOnce(attributes);
-    if (attributes.complete()) return;
-    const std::string why = "removed, but not all erased: " + attributes.leftText();
-    recordLeft(path, why);
-    platform::NSLogf("Removed, not all erased: %s (%s)", platform::displayName(path).c_str(), why.c_str());
+    if (!attributes.complete()) return leave(attributes.leftText());
+    // Its removal follows with those of the files beside it. Gone by name,
+    // it is looked at once more through its descriptor: what was set in the
+    // moment before goes too, or is told.
+    return [this, folderFd, name, path, fd, method, &attributes] {
+        if (const int error =
+                unlinkErasedFile(folderFd, name, fd, method, buffers_, *writer_, abortCleaning_, attributes)) {
+            leaveUnremoved(path, error);
+            return;
+        }
+        noteOnce(attributes);
+        if (attributes.complete()) return;
+        const std::string why = "removed, but not all erased: " + attributes.leftText();
+        recordLeft(path, why);
+        platform::NSLogf("Removed, not all erased: %s (%s)", platform::displayName(path).c_str(), why.c_str());
+    };
 }
 
 void FileDeleter::leaveUnremoved(const std::string& path, int error) {

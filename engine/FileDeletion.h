@@ -125,9 +125,10 @@ private:
     void eraseEntry(const Folder& folder, const std::string& name, const std::string& path, const WalkMount& mount,
                     AttributeEraseBatch& batch);
     // The rest of a file's erasure once its attributes were erased (in a
-    // batch): its data, its attributes again, its removal from `folderFd`.
-    void finishErase(int folderFd, const std::string& name, const std::string& path, int fd, int method,
-                     AttributeEraseOutcome& attributes);
+    // batch): its data and its attributes again; answers its removal from
+    // `folderFd` (with the batch's others), or what is told of it instead.
+    std::function<void()> finishErase(int folderFd, const std::string& name, const std::string& path, int fd,
+                                      int method, AttributeEraseOutcome& attributes);
     // Runs what the batch holds; false when the erase was stopped.
     bool settle(AttributeEraseBatch& batch);
     void leaveUnerased(const std::string& path, const std::string& why);

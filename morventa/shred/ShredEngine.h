@@ -12,7 +12,10 @@
 // engine::AttributeEraseBatch), looked at again after it
 // (engine::eraseLateAttributes) and once more through its descriptor once
 // it is unlinked (engine::unlinkErasedFile); a file holding a value no
-// overwrite reaches is named and left where it is. Walks stay on
+// overwrite reaches, or whose overwrite failed (no room, an I/O error), is
+// named and left where it is. Only the data a file holds is written, never
+// its holes (engine::overwriteOpenFile), and the files of a batch are
+// unlinked together once their data is on the disk. Walks stay on
 // the mount of the item they start from. A file with more than one hard
 // link is removed but never overwritten: writing it would change what its
 // other names hold. Nothing on another mount than the walk's (another file
@@ -140,8 +143,10 @@ private:
                         std::size_t keepDescriptors = 0);
     engine::Fd openToOverwrite(int dirfd, const std::string& name, const std::string& shownPath,
                                const engine::WalkMount& mount, engine::AttributeEraseBatch* batch, struct stat& st);
-    void finishOverwrite(int dirfd, const std::string& name, int fd, const std::string& shownPath, int method,
-                         std::uint64_t length, engine::AttributeEraseOutcome& attributes);
+    engine::AttributeEraseBatch::Finish finishOverwrite(int dirfd, const std::string& name, int fd,
+                                                        const std::string& shownPath, int method,
+                                                        std::uint64_t length,
+                                                        engine::AttributeEraseOutcome& attributes);
     bool overwriteFolder(engine::Fd folder, const std::string& shownPath, const engine::WalkMount& mount,
                          engine::AttributeEraseBatch& batch);
     // Runs what the batch holds; false when the shred was stopped.
