@@ -384,8 +384,9 @@ void FileDeleter::eraseEntry(const Folder& folder, const std::string& name, cons
         return;
     }
     // A file with other names keeps its data and attributes for them: only
-    // this name goes. Special files hold nothing to overwrite; an empty file
-    // may still hold attributes.
+    // this name goes, and the file is named as not erased. Special files hold
+    // nothing to overwrite; an empty file may still hold attributes.
+    bool shared = S_ISREG(st.st_mode) && st.st_nlink > 1;
     if (S_ISREG(st.st_mode) && st.st_nlink == 1) {
         // O_NONBLOCK keeps a FIFO put in the file's place from blocking the open.
         Fd file(openat(folder.fd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
@@ -414,9 +415,16 @@ void FileDeleter::eraseEntry(const Folder& folder, const std::string& name, cons
                 folder.hold, folder.held);
             return;
         }
+        shared = true;
         if (!settle(batch)) return;
     }
-    if (unlinkat(folder.fd, name.c_str(), 0) != 0) leaveUnremoved(path, errno);
+    if (unlinkat(folder.fd, name.c_str(), 0) != 0) {
+        leaveUnremoved(path, errno);
+    } else if (shared) {
+        recordLeft(path, kOtherNameSharesData);
+        platform::NSLogf("Removed this name only, not erased: %s (%s)", platform::displayName(path).c_str(),
+                         kOtherNameSharesData);
+    }
 }
 
 AttributeEraseBatch::Finish FileDeleter::finishErase(int folderFd, const std::string& name, const std::string& path,

@@ -21,7 +21,8 @@
 // attributes included (a value its file system keeps out of an overwrite's
 // reach too): such a file stays where it is, is logged and is counted in
 // filesLeftUnerased(). A value set in the moment before the unlink that cannot
-// be erased through the descriptor is counted there too, the file gone.
+// be erased through the descriptor is counted there too, the file gone, and
+// so is a file with other names (kOtherNameSharesData), this name gone.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +40,9 @@ struct AttributeEraseOutcome;
 class EraseWriter;
 struct PatternBuffers;
 struct WalkMount;
+
+// Why a file with another name is not erased (only the name given goes).
+inline constexpr const char* kOtherNameSharesData = "not erased: another name shares its data";
 
 // Why what the helper tool was to remove stays when it could not be installed.
 inline constexpr const char* kHelperNotInstalled = "the helper tool could not be installed";
@@ -100,7 +104,8 @@ public:
     // or failing; an open or a write that failed; a link or another file
     // system in the way), and paths plain removal handed to the helper tool
     // (the user may not delete them, or their removal failed), and waited
-    // for, that are still there after it. A caller compares it
+    // for, that are still there after it, and files whose data another name
+    // keeps (kOtherNameSharesData). A caller compares it
     // before and after an item to learn whether that item was really cleaned.
     std::uint64_t filesLeftUnerased() const { return leftUnerased_.load(); }
     // A cleaner's own report of something it could not reach and left as it

@@ -940,7 +940,7 @@ TEST_F(FileDeletionTest, ReadOnlySubfolderGoesToTheHelperInsideAnErasedFolder) {
 
 // A Trash entry that is a hard link of a document shares the document's data:
 // erasing it removes that name only and never overwrites the data, in either
-// routine that overwrites.
+// routine that overwrites; each such file is named as not erased, and why.
 TEST_F(FileDeletionTest, HardLinkedFileIsUnlinkedNeverOverwritten) {
     option = 2;
     const std::string payload = bytes(70000, 'D');
@@ -958,7 +958,10 @@ TEST_F(FileDeletionTest, HardLinkedFileIsUnlinkedNeverOverwritten) {
     EXPECT_TRUE(readAll(outside / "Documents/report") == payload);
     EXPECT_TRUE(writer.writes.empty());
     EXPECT_EQ(fs::hard_link_count(outside / "Documents/report"), 1u);
-    EXPECT_EQ(deleter.filesLeftUnerased(), 0u);  // unlinking the name is all there was to do
+    EXPECT_EQ(deleter.filesLeftUnerased(), 2u);
+    using Left = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(deleter.leftSince(0), (Left{{path("Trash/report"), engine::kOtherNameSharesData},
+                                          {path("Trash/folder/copy"), engine::kOtherNameSharesData}}));
 }
 
 // ---- extended attributes ----
