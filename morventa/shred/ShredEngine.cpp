@@ -216,6 +216,7 @@ void ShredEngine::handle(const std::vector<std::string>& paths, CountAs counting
     if (plain) {
         outcome_.plainDeletion = true;
         simpleDeleteFiles(paths);
+        if (abortCleaning_.load()) noteNotReached(paths);
     } else {
         outcome_.secureDeletion = true;
         kept_.clear();
@@ -320,6 +321,23 @@ void ShredEngine::simpleDeleteFiles(const std::vector<std::string>& paths) {
             break;
         }
         if (error != 0 && error != ENOENT) noteLeftovers(*path, error);
+    }
+}
+
+void ShredEngine::noteNotReached(const std::vector<std::string>& paths) {
+    auto toldOf = [this](const std::string& item) {
+        return std::any_of(outcome_.notes.begin(), outcome_.notes.end(), [&](const ShredOutcome::Note& n) {
+            return n.path == item || (n.path.size() > item.size() && n.path.compare(0, item.size(), item) == 0 &&
+                                      n.path[item.size()] == '/');
+        });
+    };
+    for (const std::string& given : paths) {
+        const auto path = checkedPath(given);
+        if (!path || toldOf(*path)) continue;
+        const engine::ParentFolders parent = engine::openParentFolders(*path);
+        struct stat st {};
+        if (parent.parent.valid() && fstatat(parent.parent.get(), parent.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            note(*path, kNotReachedWhenStopped);
     }
 }
 

@@ -91,7 +91,8 @@ public:
     // option is -1), then remove, then `filesHandled`. What went is counted
     // into the outcome; nothing in a folder whose volume was unmounted
     // meanwhile counts as gone, and that folder is noted as left in place,
-    // its volume named (engine::groundLost).
+    // its volume named (engine::groundLost). A plain removal a stop ended
+    // notes every item of `paths` still there.
     void deleteFiles(const std::vector<std::string>& paths, CountAs counting = CountAs::Items);
     // Overwrites every regular file of the paths (below folders too) and
     // removes the files named directly; folders stay for the removal.
@@ -156,6 +157,9 @@ private:
     void handle(const std::vector<std::string>& paths, CountAs counting, bool plain);
     // Notes what is left of `path` after its removal met `error`.
     void noteLeftovers(const std::string& path, int error);
+    // Once a stop ended a removal: notes each of `paths` still there that
+    // nothing was noted of, at or below it (kNotReachedWhenStopped).
+    void noteNotReached(const std::vector<std::string>& paths);
     // The default remover: the no-follow removal, stopped by the abort flag.
     Remover stoppableRemover() const;
     // Removes the item as simpleDeleteFiles does, all but the files the
@@ -179,6 +183,9 @@ inline constexpr const char* kStoppedBeforeDone =
 
 // Why an item whose removal an abort ended part-way is still there.
 inline constexpr const char* kLeftWhenStopped = "left in place: the deletion was stopped before it was all removed";
+
+// Why an item a stopped removal did not reach is still there.
+inline constexpr const char* kNotReachedWhenStopped = "left in place: the deletion was stopped before it reached it";
 
 // Why an entry on another mount than its folder's is left alone.
 inline constexpr const char* kLeftOnOtherMount =

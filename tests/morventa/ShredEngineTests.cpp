@@ -1073,7 +1073,7 @@ TEST_F(ShredFixture, PlainTrashRemovalTakesEveryItemAndNoLinkTarget) {
 // there, in both modes: the entries not reached stay, what went is counted
 // from the disk, and the item after the folder is not touched. The plain
 // removal stops inside the folder's walk and names the folder once as
-// stopped; the shred erases and removes the folder's files one by one and
+// stopped, and the item after it as not reached; the shred erases and removes the folder's files one by one and
 // stops at the file it was overwriting, which stays.
 TEST_F(ShredFixture, AnAbortInsideOneLargeFolderEndsItsRemovalThere) {
     const fs::path trash = testenv::home() / ".Trash";
@@ -1116,9 +1116,13 @@ TEST_F(ShredFixture, AnAbortInsideOneLargeFolderEndsItsRemovalThere) {
         EXPECT_NE(summary.find(morventa::kStoppedBeforeDone), std::string::npos) << summary;
         EXPECT_EQ(summary.find("Nothing was left behind"), std::string::npos) << summary;
         if (plain) {
-            ASSERT_EQ(outcome.notes.size(), 1u);
+            // Every item that stayed is named: the one in hand, and the one
+            // not reached.
+            ASSERT_EQ(outcome.notes.size(), 2u);
             EXPECT_EQ(outcome.notes[0].path, (trash / "big").string());
             EXPECT_EQ(outcome.notes[0].why, morventa::kLeftWhenStopped);
+            EXPECT_EQ(outcome.notes[1].path, (trash / "later").string());
+            EXPECT_EQ(outcome.notes[1].why, morventa::kNotReachedWhenStopped);
         } else {
             for (const auto& note : outcome.notes) ADD_FAILURE() << note.path << ": " << note.why;
         }
