@@ -93,25 +93,31 @@ struct DataExtent {
 // lseek's SEEK_DATA and SEEK_HOLE tell it: nothing when only holes (or
 // nothing) lie there. A file system that keeps no holes answers the whole
 // file as data; one that cannot be asked (EINVAL) is taken to hold data all
-// the way. Any other failure sets `error` and answers nothing.
+// the way. Any other failure sets `error` and answers nothing. Most files
+// have no hole: the first hole from `from` on is asked first, and the data
+// after it only where `from` lies in a hole.
 std::optional<DataExtent> nextDataExtent(int fd, uint64_t from, uint64_t limit, int& error) {
     if (from >= limit) return std::nullopt;
-    const off_t data = lseek(fd, static_cast<off_t>(from), SEEK_DATA);
-    if (data < 0) {
-        if (errno == ENXIO) return std::nullopt;  // holes to the file's end
-        if (errno == EINVAL) return DataExtent{from, limit};
+    // What a failed lseek leaves: nothing past the end (cut short
+    // meanwhile), data all the way where it cannot tell, else the error.
+    auto failed = [&](uint64_t begin) -> std::optional<DataExtent> {
+        if (errno == ENXIO) return std::nullopt;
+        if (errno == EINVAL) return DataExtent{begin, limit};
         error = errno;
         return std::nullopt;
+    };
+    off_t hole = lseek(fd, static_cast<off_t>(from), SEEK_HOLE);
+    if (hole < 0) return failed(from);
+    uint64_t begin = from;
+    if (static_cast<uint64_t>(hole) == from) {
+        const off_t data = lseek(fd, static_cast<off_t>(from), SEEK_DATA);
+        if (data < 0) return failed(from);  // ENXIO: holes to the file's end
+        if (static_cast<uint64_t>(data) >= limit) return std::nullopt;
+        begin = static_cast<uint64_t>(data);
+        hole = lseek(fd, data, SEEK_HOLE);
+        if (hole < 0) return failed(begin);
     }
-    if (static_cast<uint64_t>(data) >= limit) return std::nullopt;
-    const off_t hole = lseek(fd, data, SEEK_HOLE);
-    if (hole < 0) {
-        if (errno == ENXIO) return std::nullopt;  // cut short meanwhile
-        if (errno == EINVAL) return DataExtent{static_cast<uint64_t>(data), limit};
-        error = errno;
-        return std::nullopt;
-    }
-    return DataExtent{static_cast<uint64_t>(data), std::min<uint64_t>(static_cast<uint64_t>(hole), limit)};
+    return DataExtent{begin, std::min<uint64_t>(static_cast<uint64_t>(hole), limit)};
 }
 
 // The length of the last block of an extent cut into kPatternSize blocks
