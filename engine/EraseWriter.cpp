@@ -83,10 +83,14 @@ void EraseWriter::lastListingDone(int) {}
 
 namespace {
 
-// A stretch of a file that holds data: from `begin` up to `end`.
+// A stretch of a file that holds data: from `begin` up to `end`. `told`:
+// its end is where the file system put the next hole, at the moment it was
+// asked, and so not past the file's size then (SEEK_HOLE answers the end
+// of the file when no hole comes before it).
 struct DataExtent {
     uint64_t begin = 0;
     uint64_t end = 0;
+    bool told = false;
 };
 
 // The first stretch of data of `fd` at or after `from`, cut at `limit`, as
@@ -102,7 +106,7 @@ std::optional<DataExtent> nextDataExtent(int fd, uint64_t from, uint64_t limit, 
     // meanwhile), data all the way where it cannot tell, else the error.
     auto failed = [&](uint64_t begin) -> std::optional<DataExtent> {
         if (errno == ENXIO) return std::nullopt;
-        if (errno == EINVAL) return DataExtent{begin, limit};
+        if (errno == EINVAL) return DataExtent{begin, limit, false};
         error = errno;
         return std::nullopt;
     };
@@ -117,7 +121,7 @@ std::optional<DataExtent> nextDataExtent(int fd, uint64_t from, uint64_t limit, 
         hole = lseek(fd, data, SEEK_HOLE);
         if (hole < 0) return failed(begin);
     }
-    return DataExtent{begin, std::min<uint64_t>(static_cast<uint64_t>(hole), limit)};
+    return DataExtent{begin, std::min<uint64_t>(static_cast<uint64_t>(hole), limit), true};
 }
 
 // The length of the last block of an extent cut into kPatternSize blocks
@@ -138,6 +142,9 @@ void overwriteSpan(int fd, uint64_t start, uint64_t size, int method, const Patt
     const int passes = passCountForMethod(method);
 
     bool shrunk = false;
+    // The file's size is known to reach this far without asking again: set
+    // by the walk's first answer, for the one write that follows it.
+    uint64_t sizeKnown = 0;
     const uint8_t* buffer = nullptr;
     auto fail = [&](int error) {
         if (!outcome.writeFailed) outcome.error = error != 0 ? error : EIO;
@@ -149,7 +156,10 @@ void overwriteSpan(int fd, uint64_t start, uint64_t size, int method, const Patt
         // is not written back to its old length. The size is read by seeking
         // to the end (every write is positioned, so the offset is free): an
         // fstat between synchronous writes measurably slows each of them.
-        const off_t size = lseek(fd, 0, SEEK_END);
+        // Right after the walk told where the data ends, that answer bounds
+        // the first write as well as a new one would.
+        const off_t size = at + blockLength <= sizeKnown ? static_cast<off_t>(sizeKnown) : lseek(fd, 0, SEEK_END);
+        sizeKnown = 0;
         if (size < 0) {
             fail(errno);
             return;
@@ -181,6 +191,7 @@ void overwriteSpan(int fd, uint64_t start, uint64_t size, int method, const Patt
         outcome.aborted = abort.load();
         return;  // holes only (or the file could not be asked)
     }
+    if (extent->told) sizeKnown = extent->end;
     // Block-major: all passes of a block, then the next block, the extents
     // in file order. A failed write ends the loop once the current block's
     // passes are done; a cancel stops between blocks, and between passes of
