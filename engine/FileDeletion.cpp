@@ -409,8 +409,9 @@ void FileDeleter::eraseEntry(const Folder& folder, const std::string& name, cons
             // the rest of its erasure follows in its turn.
             batch.add(
                 std::move(file), opened.st_dev, method,
-                [this, folderFd = folder.fd, name, path, method](int fd, AttributeEraseOutcome& attributes) {
-                    return finishErase(folderFd, name, path, fd, method, attributes);
+                [this, folderFd = folder.fd, name, path, method, device = opened.st_dev, inode = opened.st_ino](
+                    int fd, AttributeEraseOutcome& attributes) {
+                    return finishErase(folderFd, name, path, fd, device, inode, method, attributes);
                 },
                 folder.hold, folder.held);
             return;
@@ -428,7 +429,8 @@ void FileDeleter::eraseEntry(const Folder& folder, const std::string& name, cons
 }
 
 AttributeEraseBatch::Finish FileDeleter::finishErase(int folderFd, const std::string& name, const std::string& path,
-                                                     int fd, int method, AttributeEraseOutcome& attributes) {
+                                                     int fd, dev_t device, ino_t inode, int method,
+                                                     AttributeEraseOutcome& attributes) {
     // What is told of the file waits for the removals of the files before
     // it, so that it keeps the walk's order.
     auto leave = [this, path](std::string why) -> AttributeEraseBatch::Finish {
@@ -447,12 +449,15 @@ AttributeEraseBatch::Finish FileDeleter::finishErase(int folderFd, const std::st
     noteOnce(attributes);
     if (!attributes.complete()) return leave(attributes.leftText());
     // Its removal follows with those of the files beside it. Gone by name,
-    // it is looked at once more through its descriptor: what was set in the
+    // it is looked at once more through a descriptor: what was set in the
     // moment before goes too, or is told.
-    return [this, folderFd, name, path, fd, method, &attributes] {
-        if (const int error =
-                unlinkErasedFile(folderFd, name, fd, method, buffers_, *writer_, abortCleaning_, attributes)) {
-            leaveUnremoved(path, error);
+    return [this, folderFd, name, path, device, inode, method, attributes = std::move(attributes)]() mutable {
+        if (const int error = unlinkErasedFile(folderFd, name, device, inode, method, buffers_, *writer_,
+                                               abortCleaning_, attributes)) {
+            if (error == ESTALE)
+                leaveUnerased(path, kOtherFileTookItsName);
+            else
+                leaveUnremoved(path, error);
             return;
         }
         noteOnce(attributes);

@@ -14,8 +14,11 @@
 // Secure erasure overwrites a file's extended attributes before its data,
 // and what was set on them meanwhile after it, just before the file goes; once
 // the file is unlinked, and no other program reaches it by name, its
-// attributes are listed once more through the descriptor still open and what
-// was set in between is erased there. It never overwrites a file that has
+// attributes are listed once more through a descriptor opened on it again
+// just before, and what was set in between is erased there. Erased files
+// are removed together once their data is on the disk (AttributeEraseBatch);
+// one whose name another file took meanwhile is not removed, and that file
+// is left as it is, named (kOtherFileTookItsName). It never overwrites a file that has
 // other names (its data and attributes are theirs too: it is only unlinked),
 // never lengthens a file, and never removes a file it could not overwrite,
 // attributes included (a value its file system keeps out of an overwrite's
@@ -30,6 +33,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <sys/types.h>
 #include <utility>
 #include <vector>
 
@@ -133,7 +137,7 @@ private:
     // batch): its data and its attributes again; answers its removal from
     // `folderFd` (with the batch's others), or what is told of it instead.
     std::function<void()> finishErase(int folderFd, const std::string& name, const std::string& path, int fd,
-                                      int method, AttributeEraseOutcome& attributes);
+                                      dev_t device, ino_t inode, int method, AttributeEraseOutcome& attributes);
     // Runs what the batch holds; false when the erase was stopped.
     bool settle(AttributeEraseBatch& batch);
     void leaveUnerased(const std::string& path, const std::string& why);

@@ -46,8 +46,9 @@ struct EraseNotes {
 // removal and a last look at its attributes (with the batch's others), or
 // what is told of it instead; either clears `erased` when the file stays, or
 // went with a value that could not be erased.
-engine::AttributeEraseBatch::Finish finishErase(int parentFd, const std::string& name, int fd, int method,
-                                                const engine::PatternBuffers& buffers, engine::EraseWriter& writer,
+engine::AttributeEraseBatch::Finish finishErase(int parentFd, const std::string& name, int fd, dev_t device,
+                                                ino_t inode, int method, const engine::PatternBuffers& buffers,
+                                                engine::EraseWriter& writer,
                                                 const std::atomic<bool>& abort,
                                                 engine::AttributeEraseOutcome& attributes, EraseNotes& notes,
                                                 const std::shared_ptr<bool>& erased) {
@@ -72,12 +73,15 @@ engine::AttributeEraseBatch::Finish finishErase(int parentFd, const std::string&
     if (abort) return stopped();
     notes.add(attributes);
     if (!attributes.complete()) return leave(attributes.leftText());
-    // Gone by name, it is looked at once more through its descriptor: what
+    // Gone by name, it is looked at once more through a descriptor: what
     // was set in the moment before goes too, or is told.
-    return [parentFd, name, fd, method, &buffers, &writer, &abort, &attributes, &notes, erased] {
-        if (const int error =
-                engine::unlinkErasedFile(parentFd, name, fd, method, buffers, writer, abort, attributes)) {
-            platform::NSLogf("Cannot remove %s: %s", name.c_str(), std::strerror(error));
+    return [parentFd, name, device, inode, method, &buffers, &writer, &abort, attributes = std::move(attributes),
+            &notes, erased]() mutable {
+        if (const int error = engine::unlinkErasedFile(parentFd, name, device, inode, method, buffers, writer, abort,
+                                                       attributes)) {
+            const std::string why = error == ESTALE ? std::string(engine::kOtherFileTookItsName) : std::strerror(error);
+            platform::NSLogf("Cannot remove %s: %s", name.c_str(), why.c_str());
+            if (error == ESTALE && notes.firstLeft.empty()) notes.firstLeft = name + ": " + why;
             *erased = false;
             return;
         }
@@ -155,9 +159,10 @@ bool eraseEntry(int parentFd, const std::string& name, int method, const engine:
             if (flags != -1) ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
             batch.add(
                 std::move(file), opened.st_dev, method,
-                [parentFd, name, method, &buffers, &writer, &abort, &notes, erased](
-                    int fd, engine::AttributeEraseOutcome& attributes) {
-                    return finishErase(parentFd, name, fd, method, buffers, writer, abort, attributes, notes, erased);
+                [parentFd, name, method, &buffers, &writer, &abort, &notes, erased, device = opened.st_dev,
+                 inode = opened.st_ino](int fd, engine::AttributeEraseOutcome& attributes) {
+                    return finishErase(parentFd, name, fd, device, inode, method, buffers, writer, abort, attributes,
+                                       notes, erased);
                 },
                 keep, 1);
             return true;

@@ -526,10 +526,11 @@ void ShredEngine::overwriteWhole(int dirfd, const std::string& name, const std::
     const int method = deletionOption_();
     batch.add(
         std::move(fd), st.st_dev, method,
-        [this, dirfd, name, shownPath, method](int file, engine::AttributeEraseOutcome& attributes) {
+        [this, dirfd, name, shownPath, method, device = st.st_dev, inode = st.st_ino](
+            int file, engine::AttributeEraseOutcome& attributes) {
             // The passes run to the file's end as it is after them, should
             // another program add to it.
-            return finishOverwrite(dirfd, name, file, shownPath, method, UINT64_MAX, attributes);
+            return finishOverwrite(dirfd, name, file, device, inode, shownPath, method, UINT64_MAX, attributes);
         },
         std::move(keep), keepDescriptors);
 }
@@ -543,7 +544,7 @@ void ShredEngine::overwriteAt(int dirfd, const std::string& name, const std::str
     const engine::Fd fd = openToOverwrite(dirfd, name, shownPath, mount, nullptr, st);
     if (!fd.valid()) return;
     engine::AttributeEraseOutcome attributes;
-    const auto told = finishOverwrite(-1, name, fd.get(), shownPath, deletionOption_(),
+    const auto told = finishOverwrite(-1, name, fd.get(), st.st_dev, st.st_ino, shownPath, deletionOption_(),
                                       std::min<std::uint64_t>(sizeLimit, static_cast<std::uint64_t>(st.st_size)),
                                       attributes);
     if (told) told();
@@ -558,20 +559,21 @@ void ShredEngine::overwriteAt(int dirfd, const std::string& name, const std::str
 // so does an overwrite that failed (no room, an I/O error): removed, its data
 // would stay there unerased.
 engine::AttributeEraseBatch::Finish ShredEngine::finishOverwrite(int dirfd, const std::string& name, int fd,
+                                                                 dev_t device, ino_t inode,
                                                                  const std::string& shownPath, int method,
                                                                  std::uint64_t length,
                                                                  engine::AttributeEraseOutcome& attributes) {
     const bool whole = length == UINT64_MAX;
     // What is told of the file waits for the removals of the files before
     // it, so that the notes keep the walk's order.
-    auto sayOnce = [this, &attributes] {
-        for (const std::string& line : attributes.onceNotes())
+    auto sayOnce = [this](const std::vector<std::string>& lines) {
+        for (const std::string& line : lines)
             if (std::find(outcome_.onceNotes.begin(), outcome_.onceNotes.end(), line) == outcome_.onceNotes.end())
                 outcome_.onceNotes.push_back(line);
     };
     auto keep = [&](std::string why) -> engine::AttributeEraseBatch::Finish {
-        return [this, sayOnce, shownPath, why = std::move(why)] {
-            sayOnce();
+        return [this, sayOnce, shownPath, why = std::move(why), once = attributes.onceNotes()] {
+            sayOnce(once);
             note(shownPath, why);
             kept_.push_back(shownPath);
         };
@@ -601,9 +603,12 @@ engine::AttributeEraseBatch::Finish ShredEngine::finishOverwrite(int dirfd, cons
         if (attributes.keptOutOfReach()) return keep("overwritten, but left in place: " + attributes.leftText());
     }
     const bool unlink = whole && !outcome.aborted && dirfd >= 0;
-    return [this, sayOnce, unlink, dirfd, name, fd, method, &attributes, outcome, failed, shownPath] {
-        if (unlink) engine::unlinkErasedFile(dirfd, name, fd, method, buffers_, *writer_, abortCleaning_, attributes);
-        sayOnce();
+    return [this, sayOnce, unlink, dirfd, name, device, inode, method, attributes = std::move(attributes), outcome,
+            failed, shownPath]() mutable {
+        if (unlink)
+            engine::unlinkErasedFile(dirfd, name, device, inode, method, buffers_, *writer_, abortCleaning_,
+                                     attributes);
+        sayOnce(attributes.onceNotes());
         std::string why = failed;
         if (outcome.stillGrowing)
             why = std::string("removed, but not all overwritten: ") + engine::kStillGrowing +

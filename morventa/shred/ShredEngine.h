@@ -10,12 +10,12 @@
 // link and checked to be a regular file before it is written, its extended
 // attributes erased before its data (with those of the files beside it,
 // engine::AttributeEraseBatch), looked at again after it
-// (engine::eraseLateAttributes) and once more through its descriptor once
-// it is unlinked (engine::unlinkErasedFile); a file holding a value no
+// (engine::eraseLateAttributes) and once more through a descriptor opened
+// on it again once it is unlinked (engine::unlinkErasedFile); a file holding a value no
 // overwrite reaches, or whose overwrite failed (no room, an I/O error), is
 // named and left where it is. Only the data a file holds is written, never
-// its holes (engine::overwriteOpenFile), and the files of a batch are
-// unlinked together once their data is on the disk. Walks stay on
+// its holes (engine::overwriteOpenFile), and erased files are unlinked
+// together once their data is on the disk (engine::AttributeEraseBatch). Walks stay on
 // the mount of the item they start from. A file with more than one hard
 // link is removed but never overwritten: writing it would change what its
 // other names hold. Nothing on another mount than the walk's (another file
@@ -144,8 +144,8 @@ private:
                         std::size_t keepDescriptors = 0);
     engine::Fd openToOverwrite(int dirfd, const std::string& name, const std::string& shownPath,
                                const engine::WalkMount& mount, engine::AttributeEraseBatch* batch, struct stat& st);
-    engine::AttributeEraseBatch::Finish finishOverwrite(int dirfd, const std::string& name, int fd,
-                                                        const std::string& shownPath, int method,
+    engine::AttributeEraseBatch::Finish finishOverwrite(int dirfd, const std::string& name, int fd, dev_t device,
+                                                        ino_t inode, const std::string& shownPath, int method,
                                                         std::uint64_t length,
                                                         engine::AttributeEraseOutcome& attributes);
     bool overwriteFolder(engine::Fd folder, const std::string& shownPath, const engine::WalkMount& mount,
