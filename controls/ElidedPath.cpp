@@ -7,6 +7,8 @@ namespace controls {
 namespace {
 
 const QString kEllipsis = QStringLiteral("\u2026");
+// What parts a path from its reason on a note's line ("path — reason").
+const QString kReasonDash = QStringLiteral(" \u2014 ");
 
 // The pieces kept, each run of left-out ones standing as one "…/".
 QString joined(const QStringList& parts, const std::set<qsizetype>& kept) {
@@ -22,6 +24,17 @@ QString joined(const QStringList& parts, const std::set<qsizetype>& kept) {
         }
     }
     return out;
+}
+
+// `name` cut in its middle (its start and its end kept) followed by `tail`,
+// in `width`: the tail whole where it takes at most half the room, otherwise
+// the name gets half and the tail the rest, cut at its end.
+QString cutName(const QString& name, const QString& tail, const QFontMetricsF& metrics, qreal width) {
+    if (tail.isEmpty()) return metrics.elidedText(name, Qt::ElideMiddle, width);
+    const qreal tailWidth = metrics.horizontalAdvance(tail);
+    if (tailWidth <= width / 2) return metrics.elidedText(name, Qt::ElideMiddle, width - tailWidth) + tail;
+    const QString shown = metrics.elidedText(name, Qt::ElideMiddle, width / 2);
+    return shown + metrics.elidedText(tail, Qt::ElideRight, width - metrics.horizontalAdvance(shown));
 }
 
 }  // namespace
@@ -41,9 +54,14 @@ QStringList pathPieces(const QString& text, QStringView separators) {
 QString elidedPath(const QString& path, const QFontMetricsF& metrics, qreal width, const QStringList& neighbours) {
     const auto fits = [&](const QString& text) { return metrics.horizontalAdvance(text) <= width; };
     if (fits(path)) return path;
-    const QStringList parts = pathPieces(path);
+    // A note's reason goes with the name, never cut at a separator of its own.
+    const qsizetype dash = path.lastIndexOf(kReasonDash);
+    const QString tail = dash > 0 ? path.mid(dash) : QString();
+    QStringList parts = pathPieces(dash > 0 ? path.left(dash) : path);
     const qsizetype last = parts.size() - 1;
-    if (parts.size() < 2) return metrics.elidedText(path, Qt::ElideMiddle, width);
+    const QString name = parts.isEmpty() ? QString() : parts[last];
+    if (!parts.isEmpty()) parts[last] += tail;
+    if (parts.size() < 2) return cutName(name, tail, metrics, width);
 
     // The first folder in which each neighbour parts from this path.
     std::set<qsizetype> telling;
@@ -59,7 +77,7 @@ QString elidedPath(const QString& path, const QFontMetricsF& metrics, qreal widt
     if (!fits(joined(parts, kept))) {
         // The telling folders do not fit beside the name: the name alone.
         kept = {last};
-        if (!fits(joined(parts, kept))) return metrics.elidedText(parts[last], Qt::ElideMiddle, width);
+        if (!fits(joined(parts, kept))) return cutName(name, tail, metrics, width);
     }
     // Then whole folders, one from the start and one from the end in turn.
     for (bool grew = true; grew;) {

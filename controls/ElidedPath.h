@@ -1,9 +1,12 @@
 #pragma once
 // The one way a list or dialog shortens a path that does not fit its room.
-// The path keeps its file name (with whatever follows it on the line, such as
-// a reason) and the folders where it parts from the paths it must be told
-// apart from; whole folders give way in the middle, each run of them to one
-// "…/". Only a name too long for the room on its own is cut, in its middle.
+// The path keeps its file name (with whatever follows it on the line: a
+// note's reason after " — ", separators of its own included) and the folders
+// where it parts from the paths it must be told apart from; whole folders
+// give way in the middle, each run of them to one "…/". Only a name too long
+// for the room on its own is cut, in its middle, keeping its start and its
+// end (long names that differ at their end stay apart), and the reason after
+// it whole where it takes at most half the room (otherwise cut at its end).
 // A text without a folder separator is cut in its middle.
 // Any thread (pure text work on a font's metrics).
 #include <QFontMetricsF>

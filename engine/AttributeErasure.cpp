@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <optional>
 #include <string_view>
+#include <fcntl.h>
 #include <linux/limits.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -464,11 +465,26 @@ void eraseLateAttributes(int fd, int method, const PatternBuffers& buffers, Eras
     eraseSince(fd, method, buffers, writer, abort, outcome, "once its data was overwritten");
 }
 
-int unlinkErasedFile(int folderFd, const std::string& name, int fd, int method, const PatternBuffers& buffers,
-                     EraseWriter& writer, const std::atomic<bool>& abort, AttributeEraseOutcome& outcome) {
-    writer.lastListingDone(fd);
+int unlinkErasedFile(int folderFd, const std::string& name, dev_t device, ino_t inode, int method,
+                     const PatternBuffers& buffers, EraseWriter& writer, const std::atomic<bool>& abort,
+                     AttributeEraseOutcome& outcome) {
+    // For reading, or for writing (as it was erased) where reading is
+    // refused: either lists and erases its attributes. O_NONBLOCK keeps a
+    // FIFO put in its place from blocking the open.
+    constexpr int flags = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    Fd fd(::openat(folderFd, name.c_str(), O_RDONLY | flags));
+    if (!fd.valid() && (errno == EACCES || errno == EPERM)) fd = Fd(::openat(folderFd, name.c_str(), O_WRONLY | flags));
+    if (!fd.valid()) {
+        // A link, a folder or a FIFO at its name now is another file.
+        if (errno == ELOOP || errno == EISDIR || errno == ENXIO || errno == ENOTDIR) return ESTALE;
+        return errno;
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return errno;
+    if (!S_ISREG(st.st_mode) || st.st_dev != device || st.st_ino != inode) return ESTALE;
+    writer.lastListingDone(fd.get());
     if (::unlinkat(folderFd, name.c_str(), 0) != 0) return errno;
-    eraseSince(fd, method, buffers, writer, abort, outcome, "once it was unlinked");
+    eraseSince(fd.get(), method, buffers, writer, abort, outcome, "once it was unlinked");
     return 0;
 }
 
@@ -476,19 +492,25 @@ AttributeEraseBatch::AttributeEraseBatch(const PatternBuffers& buffers, EraseWri
                                          const std::atomic<bool>& abort)
     : buffers_(buffers), writer_(writer), abort_(abort) {}
 
+AttributeEraseBatch::~AttributeEraseBatch() { removeWaiting(); }
+
+bool AttributeEraseBatch::isKept(const void* keep) const {
+    return std::any_of(kept_.begin(), kept_.end(), [keep](const auto& k) { return k.first == keep; });
+}
+
 void AttributeEraseBatch::add(Fd file, dev_t device, int method, Rest rest, std::shared_ptr<const void> keep,
                               std::size_t keepDescriptors) {
-    const bool newKeep = keep && std::find(kept_.begin(), kept_.end(), keep.get()) == kept_.end();
-    const std::size_t wanted = 1 + (newKeep ? keepDescriptors : 0);
+    auto wanted = [&] { return 1 + (keep && !isKept(keep.get()) ? keepDescriptors : 0); };
     if (!files_.empty() && (device != device_ || method != method_ || files_.size() >= kFiles ||
-                            descriptors_ + wanted > kDescriptors))
-        run();
+                            descriptors_ + wanted() > kDescriptors))
+        eraseHeld();
+    if (removals_.size() >= kRemovals || descriptors_ + wanted() > kDescriptors) removeWaiting();
     if (files_.empty()) {
         device_ = device;
         method_ = method;
     }
-    if (keep && std::find(kept_.begin(), kept_.end(), keep.get()) == kept_.end()) {
-        kept_.push_back(keep.get());
+    if (keep && !isKept(keep.get())) {
+        kept_.emplace_back(keep.get(), keepDescriptors);
         descriptors_ += keepDescriptors;
     }
     ++descriptors_;
@@ -496,10 +518,15 @@ void AttributeEraseBatch::add(Fd file, dev_t device, int method, Rest rest, std:
 }
 
 bool AttributeEraseBatch::run() {
+    const bool whole = eraseHeld();
+    removeWaiting();
+    return whole;
+}
+
+bool AttributeEraseBatch::eraseHeld() {
     std::vector<File> files = std::move(files_);
     files_.clear();
-    kept_.clear();
-    descriptors_ = 0;
+    descriptors_ -= files.size();  // each file is closed below; its `keep` waits with its removal
     if (files.empty()) return true;
     if (abort_.load()) return false;
     std::vector<int> fds;
@@ -508,10 +535,31 @@ bool AttributeEraseBatch::run() {
     std::vector<AttributeEraseOutcome> outcomes = eraseAttributesTogether(fds, method_, buffers_, writer_, abort_);
     for (size_t i = 0; i < files.size(); ++i) {
         if (RemovalHold::stopAt(&abort_)) return false;
-        files[i].rest(files[i].fd.get(), outcomes[i]);
-        files[i].fd = Fd();  // each file is closed once it is done with
+        Finish finish = files[i].rest(files[i].fd.get(), outcomes[i]);
+        files[i].fd = Fd();  // each file is closed once its data is on the disk
+        if (finish) removals_.push_back({std::move(finish), std::move(files[i].keep)});
     }
     return true;
+}
+
+void AttributeEraseBatch::runWaiting() {
+    // The removals together, once the data of every file is on the disk.
+    std::vector<Removal> removals = std::move(removals_);
+    removals_.clear();
+    for (const Removal& removal : removals) removal.finish();
+}
+
+void AttributeEraseBatch::removeWaiting() {
+    runWaiting();
+    // What is held now is the files held and their `keep`s.
+    kept_.erase(std::remove_if(kept_.begin(), kept_.end(),
+                               [this](const auto& k) {
+                                   return std::none_of(files_.begin(), files_.end(),
+                                                       [&](const File& f) { return f.keep.get() == k.first; });
+                               }),
+                kept_.end());
+    descriptors_ = files_.size();
+    for (const auto& k : kept_) descriptors_ += k.second;
 }
 
 }  // namespace engine

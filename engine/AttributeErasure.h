@@ -15,6 +15,7 @@
 #include "ErasePatterns.h"
 #include "EraseWriter.h"
 #include "NoFollowWalk.h"
+#include "RemovalHold.h"
 
 namespace engine {
 
@@ -105,16 +106,33 @@ struct AttributeEraseOutcome {
 // were given to a pass, and is named where they were not. Nothing is
 // reserved nor asked of the file system beyond one listing for a file
 // without attributes.
+//
+// The files' removals follow their data together: each file's rest runs up
+// to its removal and answers what is left to do (its unlink, and what is
+// told of it), and the file's descriptor is closed. Those removals wait, up
+// to kRemovals files (and the descriptors their folders hold), and then run
+// together, in the order the files were added; run() (and the batch's end)
+// runs every one that waits. A removal between two synchronous writes gets
+// a journal commit of its own; removals that wait for one another share
+// one, as a folder's removal after its files' data would.
 class AttributeEraseBatch {
 public:
     static constexpr std::size_t kFiles = 64;
     static constexpr std::size_t kDescriptors = 128;
-    // The rest of a file's erasure, once its attributes were erased.
-    using Rest = std::function<void(int fd, AttributeEraseOutcome& attributes)>;
+    static constexpr std::size_t kRemovals = 512;
+    // What is left of a file's erasure once its data is on the disk: its
+    // removal (unlinkErasedFile, which opens it again), and what is told of
+    // it. Runs while the `keep` of its file is held.
+    using Finish = std::function<void()>;
+    // The rest of a file's erasure once its attributes were erased, up to its
+    // removal (its data passes, eraseLateAttributes); answers its Finish
+    // (which keeps what it needs of `attributes`), or nothing when nothing is
+    // left to do. `fd` is closed once it returns.
+    using Rest = std::function<Finish(int fd, AttributeEraseOutcome& attributes)>;
 
     AttributeEraseBatch(const PatternBuffers& buffers, EraseWriter& writer, const std::atomic<bool>& abort);
-    // What was never run is closed untouched.
-    ~AttributeEraseBatch() = default;
+    // What was never run is closed untouched; the removals that wait run.
+    ~AttributeEraseBatch();
     AttributeEraseBatch(const AttributeEraseBatch&) = delete;
     AttributeEraseBatch& operator=(const AttributeEraseBatch&) = delete;
 
@@ -125,10 +143,12 @@ public:
     void add(Fd file, dev_t device, int method, Rest rest, std::shared_ptr<const void> keep = nullptr,
              std::size_t keepDescriptors = 0);
     // Erases the attributes of every file held, then hands each file to its
-    // rest in turn. Once `abort` is set the files not yet handed on are let
-    // go, their data untouched: false then. Nothing is held afterwards.
+    // rest in turn, then runs every Finish that waits. Once `abort` is set
+    // the files not yet handed on are let go, their data untouched (false
+    // then); the Finishes of those that were still run. Nothing is held
+    // afterwards.
     bool run();
-    bool empty() const { return files_.empty(); }
+    bool empty() const { return files_.empty() && removals_.empty(); }
 
 private:
     struct File {
@@ -136,14 +156,31 @@ private:
         Rest rest;
         std::shared_ptr<const void> keep;
     };
+    struct Removal {
+        Finish finish;
+        std::shared_ptr<const void> keep;
+    };
+    // The held files' attributes, data and rests; their Finishes wait.
+    bool eraseHeld();
+    // Runs the Finishes that wait.
+    void removeWaiting();
+    // Runs the Finishes that wait, leaving what is held as counted.
+    void runWaiting();
+    bool isKept(const void* keep) const;
     const PatternBuffers& buffers_;
     EraseWriter& writer_;
     const std::atomic<bool>& abort_;
     std::vector<File> files_;
-    std::vector<const void*> kept_;  // the `keep`s of the files held, each once
-    std::size_t descriptors_ = 0;
+    std::vector<Removal> removals_;
+    // The `keep`s of the files held and of the removals that wait, each once,
+    // with the descriptors each holds.
+    std::vector<std::pair<const void*, std::size_t>> kept_;
+    std::size_t descriptors_ = 0;  // the files held, and the `keep`s
     dev_t device_ = 0;
     int method_ = 0;
+    // The removals that wait are finished before the thread waits on a hold
+    // or looks at a held folder.
+    RemovalHold::HalfDone halfDone_{[this] { runWaiting(); }};
 };
 
 // After the data passes, just before the file goes (writer.dataPassesDone
@@ -156,14 +193,23 @@ private:
 void eraseLateAttributes(int fd, int method, const PatternBuffers& buffers, EraseWriter& writer,
                          const std::atomic<bool>& abort, AttributeEraseOutcome& outcome);
 
-// Unlinks the erased file `name` of `folderFd` (writer.lastListingDone
-// first), its descriptor `fd` still open, and then lists its attributes once
-// more through `fd`: no other program reaches it by name now, so what was set
-// since eraseLateAttributes listed them is erased here as it erases, and what
-// cannot be, or is set through another descriptor meanwhile, is named in
-// `outcome` (the file gone: its caller says so). Answers 0, or the unlink's
-// errno (nothing listed then).
-int unlinkErasedFile(int folderFd, const std::string& name, int fd, int method, const PatternBuffers& buffers,
-                     EraseWriter& writer, const std::atomic<bool>& abort, AttributeEraseOutcome& outcome);
+// Opens the erased file `name` of `folderFd` again (never through a link),
+// which must still be the file `inode` of `device`, unlinks it
+// (writer.lastListingDone first, with the new descriptor), and then lists
+// its attributes once more through that descriptor: no other program
+// reaches it by name now, so what was set since eraseLateAttributes listed
+// them is erased here as it erases, and what cannot be, or is set through
+// another descriptor meanwhile, is named in `outcome` (the file gone: its
+// caller says so). Answers 0; ENOENT when nothing has the name any more
+// (another program removed it); ESTALE when the name leads to another file
+// now (nothing removed: kOtherFileTookItsName); else the open's or the
+// unlink's errno (nothing listed then).
+int unlinkErasedFile(int folderFd, const std::string& name, dev_t device, ino_t inode, int method,
+                     const PatternBuffers& buffers, EraseWriter& writer, const std::atomic<bool>& abort,
+                     AttributeEraseOutcome& outcome);
+
+// Why an erased file is not removed: unlinkErasedFile found another file at
+// its name (answering ESTALE); that file is left as it is.
+inline constexpr const char* kOtherFileTookItsName = "another file took its name while it was erased";
 
 }  // namespace engine

@@ -81,7 +81,8 @@ public:
 
 // What to do with the last block of a file after a write of an earlier block
 // failed: leave it (the main application's erasure), or still run its passes
-// at the offset of the block where the loop stopped (the file shredder's).
+// at the offset of the block where the loop stopped, within the extent of
+// data that block lies in (the file shredder's).
 enum class FinalBlockAfterFailedWrite { Skip, Write };
 
 struct OverwriteOutcome {
@@ -101,21 +102,25 @@ inline constexpr const char* kStillGrowing = "another program kept adding to it 
 // while it was overwritten before it gives the file up as still growing.
 constexpr int kGrowthRounds = 4;
 
-// Overwrites the first `length` bytes of the open regular file `fd` with every
-// pass of `method`, in kPatternSize blocks in file order, each block receiving
-// all its passes before the next one (block-major); every write is flushed.
-// The last block is written with its exact length. A failed write ends the
-// block loop once the current block's passes are done; `abort` is looked at
-// before each block and before each pass of the last block. The caller has
-// checked that `fd` is a regular file and capped `length` at its size. Before
-// every write the file's current size bounds it, so a file that shrank
-// meanwhile is never written back to its old length.
+// Overwrites the data the first `length` bytes of the open regular file `fd`
+// hold with every pass of `method`, never its holes: extent by extent in file
+// order (lseek's SEEK_DATA and SEEK_HOLE; a file system that keeps no holes
+// answers the whole file as data), each extent in kPatternSize blocks from
+// its start, each block receiving all its passes before the next one
+// (block-major); every write is flushed. The last block of the last extent
+// is written with its exact length. A failed write ends the block loop once
+// the current block's passes are done; `abort` is looked at before each
+// block and before each pass of the last block. The caller has checked that
+// `fd` is a regular file and capped `length` at its size. Before every write
+// the file's current size bounds it, so a file that shrank meanwhile is
+// never written back to its old length. A file that is all holes gets no
+// write at all.
 OverwriteOutcome overwriteOpenFile(int fd, uint64_t length, int method, const PatternBuffers& buffers,
                                    EraseWriter& writer, const std::atomic<bool>& abort,
                                    FinalBlockAfterFailedWrite afterFailure = FinalBlockAfterFailedWrite::Skip);
 
-// Overwrites all the open regular file holds, as overwriteOpenFile does from
-// its start to its size at the call. Another program may append to it
+// Overwrites all the data the open regular file holds, as overwriteOpenFile
+// does from its start to its size at the call. Another program may append to it
 // meanwhile: after the last pass its size is read again (fstat) and what was
 // added, from the old end to the new, gets every pass too, up to
 // kGrowthRounds times; a file longer still after that is answered

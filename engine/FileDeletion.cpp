@@ -504,8 +504,9 @@ void FileDeleter::eraseEntry(const Folder& folder, const std::string& name, cons
         return;
     }
     // A file with other names keeps its data and attributes for them: only
-    // this name goes. Special files hold nothing to overwrite; an empty file
-    // may still hold attributes.
+    // this name goes, and the file is named as not erased. Special files hold
+    // nothing to overwrite; an empty file may still hold attributes.
+    bool shared = S_ISREG(st.st_mode) && st.st_nlink > 1;
     if (S_ISREG(st.st_mode) && st.st_nlink == 1) {
         // O_NONBLOCK keeps a FIFO put in the file's place from blocking the open.
         Fd file(openat(folder.fd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
@@ -528,55 +529,70 @@ void FileDeleter::eraseEntry(const Folder& folder, const std::string& name, cons
             // the rest of its erasure follows in its turn.
             batch.add(
                 std::move(file), opened.st_dev, method,
-                [this, folderFd = folder.fd, name, path, method](int fd, AttributeEraseOutcome& attributes) {
-                    finishErase(folderFd, name, path, fd, method, attributes);
+                [this, folderFd = folder.fd, name, path, method, device = opened.st_dev, inode = opened.st_ino](
+                    int fd, AttributeEraseOutcome& attributes) {
+                    return finishErase(folderFd, name, path, fd, device, inode, method, attributes);
                 },
                 folder.hold, folder.held);
             return;
         }
+        shared = true;
         if (!settle(batch)) return;
     }
-    if (unlinkat(folder.fd, name.c_str(), 0) != 0) leaveUnremoved(path, errno);
+    if (unlinkat(folder.fd, name.c_str(), 0) != 0) {
+        leaveUnremoved(path, errno);
+    } else if (shared) {
+        recordLeft(path, kOtherNameSharesData);
+        platform::NSLogf("Removed this name only, not erased: %s (%s)", platform::displayName(path).c_str(),
+                         kOtherNameSharesData);
+    }
 }
 
-void FileDeleter::finishErase(int folderFd, const std::string& name, const std::string& path, int fd, int method,
-                              AttributeEraseOutcome& attributes) {
+AttributeEraseBatch::Finish FileDeleter::finishErase(int folderFd, const std::string& name, const std::string& path,
+                                                     int fd, dev_t device, ino_t inode, int method,
+                                                     AttributeEraseOutcome& attributes) {
+    // What is told of the file waits for the removals of the files before
+    // it, so that it keeps the walk's order.
+    auto leave = [this, path](std::string why) -> AttributeEraseBatch::Finish {
+        return [this, path, why = std::move(why)] { leaveUnerased(path, why); };
+    };
     noteOnce(attributes);
     // The folder's path left it meanwhile: nothing more is erased or removed
     // there, as after a stop.
-    if (guard_ && guard_->lost()) return;
+    if (guard_ && guard_->lost()) return {};
     // An attribute that stays keeps the file with it, its data untouched.
-    if (!attributes.complete()) {
-        leaveUnerased(path, attributes.leftText());
-        return;
-    }
+    if (!attributes.complete()) return leave(attributes.leftText());
     const OverwriteOutcome outcome = overwriteWholeFile(fd, method, buffers_, *writer_, abortCleaning_);
     // A cancelled overwrite leaves the file in place, partly overwritten.
-    if (abortCleaning_.load()) return;
-    if (!outcome.complete()) {
-        leaveUnerased(path, outcome.stillGrowing ? kStillGrowing : "overwriting failed");
-        return;
-    }
+    if (abortCleaning_.load()) return {};
+    if (!outcome.complete()) return leave(outcome.stillGrowing ? kStillGrowing : "overwriting failed");
     // What another program set on it meanwhile goes as well, or keeps it.
     eraseLateAttributes(fd, method, buffers_, *writer_, abortCleaning_, attributes);
-    if (abortCleaning_.load()) return;
+    if (abortCleaning_.load()) return {};
     noteOnce(attributes);
-    if (!attributes.complete()) {
-        leaveUnerased(path, attributes.leftText());
-        return;
-    }
-    // Gone by name, it is looked at once more through its descriptor: what
-    // was set in the moment before goes too, or is told.
-    if (const int error =
-            unlinkErasedFile(folderFd, name, fd, method, buffers_, *writer_, abortCleaning_, attributes)) {
-        leaveUnremoved(path, error);
-        return;
-    }
-    noteOnce(attributes);
-    if (attributes.complete()) return;
-    const std::string why = "removed, but not all erased: " + attributes.leftText();
-    recordLeft(path, why);
-    platform::NSLogf("Removed, not all erased: %s (%s)", platform::displayName(path).c_str(), why.c_str());
+    if (!attributes.complete()) return leave(attributes.leftText());
+    // Its removal follows with those of the files beside it. Gone by name,
+    // it is looked at once more through a descriptor: what was set in the
+    // moment before goes too, or is told. It waits at most until the folder
+    // held is looked at again; once a look failed, the file stays, with the
+    // folder named as left.
+    return [this, folderFd, name, path, device, inode, method, attributes = std::move(attributes),
+            guard = guard_]() mutable {
+        if (guard && guard->lost()) return;
+        if (const int error = unlinkErasedFile(folderFd, name, device, inode, method, buffers_, *writer_,
+                                               abortCleaning_, attributes)) {
+            if (error == ESTALE)
+                leaveUnerased(path, kOtherFileTookItsName);
+            else
+                leaveUnremoved(path, error);
+            return;
+        }
+        noteOnce(attributes);
+        if (attributes.complete()) return;
+        const std::string why = "removed, but not all erased: " + attributes.leftText();
+        recordLeft(path, why);
+        platform::NSLogf("Removed, not all erased: %s (%s)", platform::displayName(path).c_str(), why.c_str());
+    };
 }
 
 void FileDeleter::leaveUnremoved(const std::string& path, int error) {

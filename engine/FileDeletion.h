@@ -16,14 +16,18 @@
 // Secure erasure overwrites a file's extended attributes before its data,
 // and what was set on them meanwhile after it, just before the file goes; once
 // the file is unlinked, and no other program reaches it by name, its
-// attributes are listed once more through the descriptor still open and what
-// was set in between is erased there. It never overwrites a file that has
+// attributes are listed once more through a descriptor opened on it again
+// just before, and what was set in between is erased there. Erased files
+// are removed together once their data is on the disk (AttributeEraseBatch);
+// one whose name another file took meanwhile is not removed, and that file
+// is left as it is, named (kOtherFileTookItsName). It never overwrites a file that has
 // other names (its data and attributes are theirs too: it is only unlinked),
 // never lengthens a file, and never removes a file it could not overwrite,
 // attributes included (a value its file system keeps out of an overwrite's
 // reach too): such a file stays where it is, is logged and is counted in
 // filesLeftUnerased(). A value set in the moment before the unlink that cannot
-// be erased through the descriptor is counted there too, the file gone.
+// be erased through the descriptor is counted there too, the file gone, and
+// so is a file with other names (kOtherNameSharesData), this name gone.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +35,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <sys/types.h>
 #include <utility>
 #include <vector>
 
@@ -43,6 +48,9 @@ class HeldFolder;
 struct PatternBuffers;
 class WalkGuard;
 struct WalkMount;
+
+// Why a file with another name is not erased (only the name given goes).
+inline constexpr const char* kOtherNameSharesData = "not erased: another name shares its data";
 
 // Why what the helper tool was to remove stays when it could not be installed.
 inline constexpr const char* kHelperNotInstalled = "the helper tool could not be installed";
@@ -124,7 +132,8 @@ public:
     // or failing; an open or a write that failed; a link or another file
     // system in the way), and paths plain removal handed to the helper tool
     // (the user may not delete them, or their removal failed), and waited
-    // for, that are still there after it. A caller compares it
+    // for, that are still there after it, and files whose data another name
+    // keeps (kOtherNameSharesData). A caller compares it
     // before and after an item to learn whether that item was really cleaned.
     std::uint64_t filesLeftUnerased() const { return leftUnerased_.load(); }
     // A cleaner's own report of something it could not reach and left as it
@@ -162,9 +171,10 @@ private:
     void eraseEntry(const Folder& folder, const std::string& name, const std::string& path, const WalkMount& mount,
                     AttributeEraseBatch& batch);
     // The rest of a file's erasure once its attributes were erased (in a
-    // batch): its data, its attributes again, its removal from `folderFd`.
-    void finishErase(int folderFd, const std::string& name, const std::string& path, int fd, int method,
-                     AttributeEraseOutcome& attributes);
+    // batch): its data and its attributes again; answers its removal from
+    // `folderFd` (with the batch's others), or what is told of it instead.
+    std::function<void()> finishErase(int folderFd, const std::string& name, const std::string& path, int fd,
+                                      dev_t device, ino_t inode, int method, AttributeEraseOutcome& attributes);
     // Runs what the batch holds; false when the erase was stopped.
     bool settle(AttributeEraseBatch& batch);
     void leaveUnerased(const std::string& path, const std::string& why);

@@ -13,6 +13,11 @@ thread_local RemovalHold* t_hold = nullptr;
 // stop set by a flag alone (no wake) still ends it.
 constexpr auto kLookAgain = std::chrono::milliseconds(50);
 
+// The calling thread's half-done work, the latest first, and whether it is
+// being finished now.
+thread_local RemovalHold::HalfDone* t_halfDone = nullptr;
+thread_local bool t_finishing = false;
+
 bool isSet(const std::atomic<bool>* stop) { return stop && stop->load(); }
 
 }  // namespace
@@ -37,8 +42,25 @@ RemovalHold::Scope::Scope(RemovalHold* hold) : previous_(t_hold) { t_hold = hold
 RemovalHold::Scope::~Scope() { t_hold = previous_; }
 
 bool RemovalHold::stopAt(const std::atomic<bool>* stop) {
-    if (RemovalHold* hold = t_hold; hold && hold->held_.load() && !isSet(stop)) hold->waitWhileHeld(stop);
+    if (RemovalHold* hold = t_hold; hold && hold->held_.load() && !isSet(stop)) {
+        HalfDone::finishAll();
+        hold->waitWhileHeld(stop);
+    }
     return isSet(stop);
+}
+
+RemovalHold::HalfDone::HalfDone(std::function<void()> finish) : finish_(std::move(finish)), previous_(t_halfDone) {
+    t_halfDone = this;
+}
+
+RemovalHold::HalfDone::~HalfDone() { t_halfDone = previous_; }
+
+void RemovalHold::HalfDone::finishAll() {
+    if (t_finishing) return;
+    t_finishing = true;
+    for (HalfDone* work = t_halfDone; work; work = work->previous_)
+        if (work->finish_) work->finish_();
+    t_finishing = false;
 }
 
 void RemovalHold::waitWhileHeld(const std::atomic<bool>* stop) {

@@ -46,6 +46,27 @@ public:
     // answers whether `stop` is set.
     static bool stopAt(const std::atomic<bool>* stop);
 
+    // Work a removal leaves half done on this thread for a while (erased
+    // files that wait to be unlinked together), finished while it lives
+    // before the thread waits on its hold and before a held folder looks
+    // again whether its path still leads to it: what went before either is
+    // whole. Made and ended on one thread; they nest.
+    class HalfDone {
+    public:
+        explicit HalfDone(std::function<void()> finish);
+        ~HalfDone();
+        HalfDone(const HalfDone&) = delete;
+        HalfDone& operator=(const HalfDone&) = delete;
+
+        // Finishes the work of every HalfDone of the calling thread; a call
+        // from inside one of those finishes does nothing.
+        static void finishAll();
+
+    private:
+        std::function<void()> finish_;
+        HalfDone* previous_;
+    };
+
 private:
     void waitWhileHeld(const std::atomic<bool>* stop);
 

@@ -12,6 +12,7 @@
 #include "DriveFinder.h"
 #include "MountTable.h"
 #include "Paths.h"
+#include "RemovalHold.h"
 
 namespace engine {
 
@@ -264,6 +265,9 @@ bool HeldFolder::holds(bool entering) {
     if (!lost_.empty()) return false;
     if (!entering && ++sinceLook_ < kEntriesBetweenLooks) return true;
     sinceLook_ = 0;
+    // What waits half done went while the folder was last seen held: it is
+    // finished before the look, so that nothing goes once a look failed.
+    RemovalHold::HalfDone::finishAll();
     return lookAgain().empty();
 }
 

@@ -42,40 +42,56 @@ struct EraseNotes {
 };
 
 // The rest of a file's erasure once its attributes were erased (in a
-// batch): its data, what was set on its attributes meanwhile, its removal
-// and a last look at its attributes. False when the file stays, or went with
-// a value that could not be erased.
-bool finishErase(int parentFd, const std::string& name, int fd, int method, const engine::PatternBuffers& buffers,
-                 engine::EraseWriter& writer, const std::atomic<bool>& abort, engine::AttributeEraseOutcome& attributes,
-                 EraseNotes& notes) {
-    auto leave = [&](const std::string& why) {
-        platform::NSLogf("Not removing %s: %s", platform::displayName(name).c_str(),
-                         platform::displayName(why).c_str());
-        if (notes.firstLeft.empty()) notes.firstLeft = name + ": " + why;
-        return false;
+// batch): its data and what was set on its attributes meanwhile. Answers its
+// removal and a last look at its attributes (with the batch's others), or
+// what is told of it instead; either clears `erased` when the file stays, or
+// went with a value that could not be erased.
+engine::AttributeEraseBatch::Finish finishErase(int parentFd, const std::string& name, int fd, dev_t device,
+                                                ino_t inode, int method, const engine::PatternBuffers& buffers,
+                                                engine::EraseWriter& writer,
+                                                const std::atomic<bool>& abort,
+                                                engine::AttributeEraseOutcome& attributes, EraseNotes& notes,
+                                                const std::shared_ptr<bool>& erased) {
+    // What is told waits for the removals of the files before it, so that
+    // the first file left is told first.
+    auto leave = [&](const std::string& why) -> engine::AttributeEraseBatch::Finish {
+        return [name, why, &notes, erased] {
+            platform::NSLogf("Not removing %s: %s", platform::displayName(name).c_str(),
+                             platform::displayName(why).c_str());
+            if (notes.firstLeft.empty()) notes.firstLeft = name + ": " + why;
+            *erased = false;
+        };
     };
+    auto stopped = [erased]() -> engine::AttributeEraseBatch::Finish { return [erased] { *erased = false; }; };
     notes.add(attributes);
     if (!attributes.complete()) return leave(attributes.leftText());
     const engine::OverwriteOutcome outcome = engine::overwriteWholeFile(fd, method, buffers, writer, abort);
-    if (abort) return false;
+    if (abort) return stopped();
     if (!outcome.complete()) return leave(outcome.stillGrowing ? engine::kStillGrowing : "overwriting it failed");
     // What another program set on it meanwhile goes as well, or keeps it.
     engine::eraseLateAttributes(fd, method, buffers, writer, abort, attributes);
-    if (abort) return false;
+    if (abort) return stopped();
     notes.add(attributes);
     if (!attributes.complete()) return leave(attributes.leftText());
-    // Gone by name, it is looked at once more through its descriptor: what
+    // Gone by name, it is looked at once more through a descriptor: what
     // was set in the moment before goes too, or is told.
-    if (const int error = engine::unlinkErasedFile(parentFd, name, fd, method, buffers, writer, abort, attributes)) {
-        platform::NSLogf("Cannot remove %s: %s", name.c_str(), std::strerror(error));
-        return false;
-    }
-    notes.add(attributes);
-    if (attributes.complete()) return true;
-    const std::string why = "removed, but not all erased: " + attributes.leftText();
-    platform::NSLogf("Removed, not all erased: %s: %s", name.c_str(), why.c_str());
-    if (notes.firstLeft.empty()) notes.firstLeft = name + ": " + why;
-    return false;
+    return [parentFd, name, device, inode, method, &buffers, &writer, &abort, attributes = std::move(attributes),
+            &notes, erased]() mutable {
+        if (const int error = engine::unlinkErasedFile(parentFd, name, device, inode, method, buffers, writer, abort,
+                                                       attributes)) {
+            const std::string why = error == ESTALE ? std::string(engine::kOtherFileTookItsName) : std::strerror(error);
+            platform::NSLogf("Cannot remove %s: %s", name.c_str(), why.c_str());
+            if (error == ESTALE && notes.firstLeft.empty()) notes.firstLeft = name + ": " + why;
+            *erased = false;
+            return;
+        }
+        notes.add(attributes);
+        if (attributes.complete()) return;
+        const std::string why = "removed, but not all erased: " + attributes.leftText();
+        platform::NSLogf("Removed, not all erased: %s: %s", name.c_str(), why.c_str());
+        if (notes.firstLeft.empty()) notes.firstLeft = name + ": " + why;
+        *erased = false;
+    };
 }
 
 // Erases the entry `name` of `parentFd`. A file to be overwritten joins
@@ -143,10 +159,10 @@ bool eraseEntry(int parentFd, const std::string& name, int method, const engine:
             if (flags != -1) ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK);
             batch.add(
                 std::move(file), opened.st_dev, method,
-                [parentFd, name, method, &buffers, &writer, &abort, &notes, erased](
-                    int fd, engine::AttributeEraseOutcome& attributes) {
-                    if (!finishErase(parentFd, name, fd, method, buffers, writer, abort, attributes, notes))
-                        *erased = false;
+                [parentFd, name, method, &buffers, &writer, &abort, &notes, erased, device = opened.st_dev,
+                 inode = opened.st_ino](int fd, engine::AttributeEraseOutcome& attributes) {
+                    return finishErase(parentFd, name, fd, device, inode, method, buffers, writer, abort, attributes,
+                                       notes, erased);
                 },
                 keep, 1);
             return true;

@@ -72,9 +72,10 @@ bool removePath(const OpenedPath& path, const std::atomic<bool>& abort, std::str
 // erased stays), then its data 32 KiB at a
 // time, each pass of each chunk forced to disk, then what was set on its
 // attributes meanwhile (engine::eraseLateAttributes; a file keeping one
-// stays), then removes it and erases through its descriptor what was set in
-// the moment before (engine::unlinkErasedFile; one that stays is told as the
-// first left); a folder is removed after its contents. Links and other
+// stays), then removes it (with the files beside it, once their data is on
+// the disk) and erases through a descriptor opened on it again what was set
+// in the moment before (engine::unlinkErasedFile; one that stays is told as
+// the first left); a folder is removed after its contents. Links and other
 // special files are removed without being opened; a file with more than one hard link
 // is removed without being overwritten (the other names keep its data). An
 // abort leaves the file being overwritten in place and stops. `why` as for

@@ -251,6 +251,7 @@ void ShredEngine::handle(const std::vector<std::string>& paths, CountAs counting
     if (plain) {
         outcome_.plainDeletion = true;
         simpleDeleteFiles(paths);
+        if (abortCleaning_.load()) noteNotReached(paths);
     } else {
         outcome_.secureDeletion = true;
         kept_.clear();
@@ -366,6 +367,23 @@ void ShredEngine::simpleDeleteFiles(const std::vector<std::string>& paths) {
         // and the folder is named once what went is counted.
         if (folderLost(*path)) continue;
         if (error != 0 && error != ENOENT) noteLeftovers(*path, error);
+    }
+}
+
+void ShredEngine::noteNotReached(const std::vector<std::string>& paths) {
+    auto toldOf = [this](const std::string& item) {
+        return std::any_of(outcome_.notes.begin(), outcome_.notes.end(), [&](const ShredOutcome::Note& n) {
+            return n.path == item || (n.path.size() > item.size() && n.path.compare(0, item.size(), item) == 0 &&
+                                      n.path[item.size()] == '/');
+        });
+    };
+    for (const std::string& given : paths) {
+        const auto path = checkedPath(given);
+        if (!path || toldOf(*path)) continue;
+        const engine::ParentFolders parent = engine::openParentFolders(*path);
+        struct stat st {};
+        if (parent.parent.valid() && fstatat(parent.parent.get(), parent.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            note(*path, kNotReachedWhenStopped);
     }
 }
 
@@ -565,10 +583,11 @@ void ShredEngine::overwriteWhole(int dirfd, const std::string& name, const std::
     const int method = deletionOption_();
     batch.add(
         std::move(fd), st.st_dev, method,
-        [this, dirfd, name, shownPath, method](int file, engine::AttributeEraseOutcome& attributes) {
+        [this, dirfd, name, shownPath, method, device = st.st_dev, inode = st.st_ino](
+            int file, engine::AttributeEraseOutcome& attributes) {
             // The passes run to the file's end as it is after them, should
             // another program add to it.
-            finishOverwrite(dirfd, name, file, shownPath, method, UINT64_MAX, attributes);
+            return finishOverwrite(dirfd, name, file, device, inode, shownPath, method, UINT64_MAX, attributes);
         },
         std::move(keep), keepDescriptors);
 }
@@ -582,63 +601,91 @@ void ShredEngine::overwriteAt(int dirfd, const std::string& name, const std::str
     const engine::Fd fd = openToOverwrite(dirfd, name, shownPath, mount, nullptr, st);
     if (!fd.valid()) return;
     engine::AttributeEraseOutcome attributes;
-    finishOverwrite(-1, name, fd.get(), shownPath, deletionOption_(),
-                    std::min<std::uint64_t>(sizeLimit, static_cast<std::uint64_t>(st.st_size)), attributes);
+    const auto told = finishOverwrite(-1, name, fd.get(), st.st_dev, st.st_ino, shownPath, deletionOption_(),
+                                      std::min<std::uint64_t>(sizeLimit, static_cast<std::uint64_t>(st.st_size)),
+                                      attributes);
+    if (told) told();
 }
 
 // The data passes over the open file `fd` (UINT64_MAX `length`: all of it,
 // to its end as it is after the passes, then what was set on its attributes
-// meanwhile, and then its removal from `dirfd`), and what the outcome says of
-// it. A value no overwrite reaches keeps the file where it is, named: removed,
-// the value would stay on the disk with nothing left to show for it.
-void ShredEngine::finishOverwrite(int dirfd, const std::string& name, int fd, const std::string& shownPath,
-                                  int method, std::uint64_t length, engine::AttributeEraseOutcome& attributes) {
+// meanwhile); answers the rest, which runs once the files of its batch are
+// overwritten: its removal from `dirfd` (a whole file), and what the outcome
+// says of it. A value no overwrite reaches keeps the file where it is, named:
+// removed, the value would stay on the disk with nothing left to show for it;
+// so does an overwrite that failed (no room, an I/O error): removed, its data
+// would stay there unerased.
+engine::AttributeEraseBatch::Finish ShredEngine::finishOverwrite(int dirfd, const std::string& name, int fd,
+                                                                 dev_t device, ino_t inode,
+                                                                 const std::string& shownPath, int method,
+                                                                 std::uint64_t length,
+                                                                 engine::AttributeEraseOutcome& attributes) {
     const bool whole = length == UINT64_MAX;
     // The folder's path left the folder held: nothing more is overwritten or
     // removed there, as after a stop.
-    if (whole && guard_ && !guard_->holds(false)) return;
-    auto sayOnce = [&] {
-        for (const std::string& line : attributes.onceNotes())
+    if (whole && guard_ && !guard_->holds(false)) return {};
+    // What is told of the file waits for the removals of the files before
+    // it, so that the notes keep the walk's order.
+    auto sayOnce = [this](const std::vector<std::string>& lines) {
+        for (const std::string& line : lines)
             if (std::find(outcome_.onceNotes.begin(), outcome_.onceNotes.end(), line) == outcome_.onceNotes.end())
                 outcome_.onceNotes.push_back(line);
     };
-    auto keep = [&](const char* how) {
-        sayOnce();
-        note(shownPath, how + attributes.leftText());
-        kept_.push_back(shownPath);
+    auto keep = [&](std::string why) -> engine::AttributeEraseBatch::Finish {
+        return [this, sayOnce, shownPath, why = std::move(why), once = attributes.onceNotes()] {
+            sayOnce(once);
+            note(shownPath, why);
+            kept_.push_back(shownPath);
+        };
     };
-    if (whole && attributes.keptOutOfReach()) return keep("left in place, not overwritten: ");
+    if (whole && attributes.keptOutOfReach())
+        return keep("left in place, not overwritten: " + attributes.leftText());
     // Overwrite what the file holds, never extend it.
     const auto afterFailure = engine::FinalBlockAfterFailedWrite::Write;
     const auto outcome =
         whole ? engine::overwriteWholeFile(fd, method, buffers_, *writer_, abortCleaning_, afterFailure)
               : engine::overwriteOpenFile(fd, length, method, buffers_, *writer_, abortCleaning_, afterFailure);
+    const std::string failed =
+        outcome.writeFailed
+            ? "overwriting failed: " + (outcome.error ? engine::errorText(outcome.error) : std::string("short write"))
+            : std::string();
+    if (whole && outcome.writeFailed) {
+        std::string why = "left in place: " + failed;
+        if (!attributes.left.empty() || attributes.aborted) why += "; " + attributes.leftText();
+        return keep(std::move(why));
+    }
     // What another program set on it meanwhile goes as well, or is named;
     // once it is gone by name, what was set in the moment before goes too.
     // A removal that fails here is met again, and told, by the removal.
     if (whole && !outcome.aborted) {
         engine::eraseLateAttributes(fd, method, buffers_, *writer_, abortCleaning_, attributes);
-        if (attributes.aborted) return;
-        if (attributes.keptOutOfReach()) return keep("overwritten, but left in place: ");
-        if (dirfd >= 0)
-            engine::unlinkErasedFile(dirfd, name, fd, method, buffers_, *writer_, abortCleaning_, attributes);
+        if (attributes.aborted) return {};
+        if (attributes.keptOutOfReach()) return keep("overwritten, but left in place: " + attributes.leftText());
     }
-    sayOnce();
-    std::string why;
-    if (outcome.writeFailed)
-        why = "overwriting failed: " + (outcome.error ? engine::errorText(outcome.error) : std::string("short write"));
-    else if (outcome.stillGrowing)
-        why = std::string("removed, but not all overwritten: ") + engine::kStillGrowing +
-              ", and what it added last may still be read from the disk";
-    if (!attributes.left.empty() || attributes.aborted) {
-        const std::string attributesLeft =
-            attributes.leftText() + ", and what the attribute held may still be read from the disk";
-        why = why.empty() ? "removed, but not all erased: " + attributesLeft : why + "; " + attributesLeft;
-    }
-    if (!why.empty())
-        note(shownPath, why);
-    else if (!outcome.aborted)
-        ++outcome_.filesOverwritten;
+    const bool unlink = whole && !outcome.aborted && dirfd >= 0;
+    // The removal waits at most until the folder held is looked at again;
+    // once a look failed, the file stays where it is.
+    return [this, sayOnce, unlink, dirfd, name, device, inode, method, attributes = std::move(attributes), outcome,
+            failed, shownPath, guard = guard_]() mutable {
+        if (unlink && guard && guard->lost()) return;
+        if (unlink)
+            engine::unlinkErasedFile(dirfd, name, device, inode, method, buffers_, *writer_, abortCleaning_,
+                                     attributes);
+        sayOnce(attributes.onceNotes());
+        std::string why = failed;
+        if (outcome.stillGrowing)
+            why = std::string("removed, but not all overwritten: ") + engine::kStillGrowing +
+                  ", and what it added last may still be read from the disk";
+        if (!attributes.left.empty() || attributes.aborted) {
+            const std::string attributesLeft =
+                attributes.leftText() + ", and what the attribute held may still be read from the disk";
+            why = why.empty() ? "removed, but not all erased: " + attributesLeft : why + "; " + attributesLeft;
+        }
+        if (!why.empty())
+            note(shownPath, why);
+        else if (!outcome.aborted)
+            ++outcome_.filesOverwritten;
+    };
 }
 
 void ShredEngine::fillFilePath(const std::string& givenPath, std::uint64_t size) {

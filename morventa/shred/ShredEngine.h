@@ -10,9 +10,12 @@
 // link and checked to be a regular file before it is written, its extended
 // attributes erased before its data (with those of the files beside it,
 // engine::AttributeEraseBatch), looked at again after it
-// (engine::eraseLateAttributes) and once more through its descriptor once
-// it is unlinked (engine::unlinkErasedFile); a file holding a value no
-// overwrite reaches is named and left where it is. Walks stay on
+// (engine::eraseLateAttributes) and once more through a descriptor opened
+// on it again once it is unlinked (engine::unlinkErasedFile); a file holding a value no
+// overwrite reaches, or whose overwrite failed (no room, an I/O error), is
+// named and left where it is. Only the data a file holds is written, never
+// its holes (engine::overwriteOpenFile), and erased files are unlinked
+// together once their data is on the disk (engine::AttributeEraseBatch). Walks stay on
 // the mount of the item they start from. A file with more than one hard
 // link is removed but never overwritten: writing it would change what its
 // other names hold. Nothing on another mount than the walk's (another file
@@ -92,7 +95,8 @@ public:
     // unmounted, the folder moved or replaced), and what went is counted
     // into the outcome as measured through the folder held, which still
     // reads a volume lazily unmounted; such a folder is noted once as left
-    // in place with why, its volume named, while it keeps something.
+    // in place with why, its volume named, while it keeps something. A
+    // plain removal a stop ended notes every item of `paths` still there.
     void deleteFiles(const std::vector<std::string>& paths, CountAs counting = CountAs::Items);
     // Overwrites every regular file of the paths (below folders too) and
     // removes the files named directly; folders stay for the removal.
@@ -144,8 +148,10 @@ private:
                         std::size_t keepDescriptors = 0);
     engine::Fd openToOverwrite(int dirfd, const std::string& name, const std::string& shownPath,
                                const engine::WalkMount& mount, engine::AttributeEraseBatch* batch, struct stat& st);
-    void finishOverwrite(int dirfd, const std::string& name, int fd, const std::string& shownPath, int method,
-                         std::uint64_t length, engine::AttributeEraseOutcome& attributes);
+    engine::AttributeEraseBatch::Finish finishOverwrite(int dirfd, const std::string& name, int fd, dev_t device,
+                                                        ino_t inode, const std::string& shownPath, int method,
+                                                        std::uint64_t length,
+                                                        engine::AttributeEraseOutcome& attributes);
     bool overwriteFolder(engine::Fd folder, const std::string& shownPath, const engine::WalkMount& mount,
                          engine::AttributeEraseBatch& batch);
     // Runs what the batch holds; false when the shred was stopped.
@@ -155,6 +161,9 @@ private:
     void handle(const std::vector<std::string>& paths, CountAs counting, bool plain);
     // Notes what is left of `path` after its removal met `error`.
     void noteLeftovers(const std::string& path, int error);
+    // Once a stop ended a removal: notes each of `paths` still there that
+    // nothing was noted of, at or below it (kNotReachedWhenStopped).
+    void noteNotReached(const std::vector<std::string>& paths);
     // The default remover: the no-follow removal, stopped by the abort flag,
     // relative to the item's folder where that is held.
     Remover stoppableRemover();
@@ -187,6 +196,9 @@ inline constexpr const char* kStoppedBeforeDone =
 
 // Why an item whose removal an abort ended part-way is still there.
 inline constexpr const char* kLeftWhenStopped = "left in place: the deletion was stopped before it was all removed";
+
+// Why an item a stopped removal did not reach is still there.
+inline constexpr const char* kNotReachedWhenStopped = "left in place: the deletion was stopped before it reached it";
 
 // Why an entry on another mount than its folder's is left alone.
 inline constexpr const char* kLeftOnOtherMount =

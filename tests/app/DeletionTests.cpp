@@ -14,6 +14,7 @@
 
 #include "AppDelegate.h"
 #include "Deletion.h"
+#include "FileDeletion.h"
 #include "DeletionFrontDoor.h"
 #include "EraseWriter.h"
 #include "FileAccess.h"
@@ -280,7 +281,12 @@ TEST_F(DeletionPart, AFileWithAnotherNameIsNeverOverwritten) {
     deletion.deleteFiles({fileA.string()});
     EXPECT_FALSE(fs::exists(fileA)) << "only the name goes";
     EXPECT_EQ(contentsOf(other), std::string(10, 'a'));
-    EXPECT_EQ(deletion.fileDeleter().filesLeftUnerased(), 0u);
+    // Its data is not erased, and it is named so.
+    EXPECT_EQ(deletion.fileDeleter().filesLeftUnerased(), 1u);
+    const auto left = deletion.fileDeleter().leftSince(0);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].first, fileA.string());
+    EXPECT_EQ(left[0].second, engine::kOtherNameSharesData);
 }
 
 TEST_F(DeletionPart, AStopAskedForDuringOneItemLeavesTheNextUntouched) {

@@ -8,6 +8,8 @@
 #include <QScrollBar>
 #include <QStringListModel>
 
+#include <utility>
+
 #include "Drawing.h"
 #include "ElidedLabel.h"
 #include "ElidedPath.h"
@@ -76,6 +78,33 @@ TEST(ElidedPath, ANameTooLongAloneIsCutInItsMiddle) {
         EXPECT_LE(metrics.horizontalAdvance(shown), width);
         EXPECT_TRUE(shown.startsWith(QStringLiteral("a-very"))) << shown.toStdString();
         EXPECT_TRUE(shown.endsWith(QStringLiteral(".log"))) << shown.toStdString();
+    }
+}
+
+// Notes on two files whose 255-character names differ only at their end,
+// with a reason that holds a separator of its own: however narrow the room,
+// the two lines never read alike, each keeps its name's start and end, and
+// the reason follows whole where it takes at most half the room (cut at its
+// end beyond that), never taken for folders of the path.
+TEST(ElidedPath, LongNamesInNotesStayApartBesideTheirReason) {
+    const QFontMetricsF metrics(controls::systemFont(11));
+    const QString reason = QStringLiteral(" \u2014 left in place: overwriting failed: input/output error");
+    const QString stem = QString(249, QLatin1Char('n'));
+    const QString folder = longHome() + QStringLiteral("/.Trash/");
+    const QString first = folder + stem + QStringLiteral("-1.txt") + reason;
+    const QString second = folder + stem + QStringLiteral("-2.txt") + reason;
+    const qreal reasonWidth = metrics.horizontalAdvance(reason);
+    for (const qreal width : {reasonWidth * 3, reasonWidth * 1.5}) {
+        SCOPED_TRACE(width);
+        const bool reasonWhole = reasonWidth <= width / 2;
+        const QString one = elidedPath(first, metrics, width);
+        const QString two = elidedPath(second, metrics, width);
+        EXPECT_NE(one, two);
+        for (const auto& [shown, end] : {std::pair{one, QStringLiteral("-1.txt")}, std::pair{two, QStringLiteral("-2.txt")}}) {
+            EXPECT_LE(metrics.horizontalAdvance(shown), width) << shown.toStdString();
+            EXPECT_TRUE(shown.startsWith(QStringLiteral("nnn"))) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(end + (reasonWhole ? reason : QStringLiteral(" \u2014 left")))) << shown.toStdString();
+        }
     }
 }
 

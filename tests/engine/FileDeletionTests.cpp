@@ -1028,7 +1028,7 @@ TEST_F(FileDeletionTest, ReadOnlySubfolderGoesToTheHelperInsideAnErasedFolder) {
 
 // A Trash entry that is a hard link of a document shares the document's data:
 // erasing it removes that name only and never overwrites the data, in either
-// routine that overwrites.
+// routine that overwrites; each such file is named as not erased, and why.
 TEST_F(FileDeletionTest, HardLinkedFileIsUnlinkedNeverOverwritten) {
     option = 2;
     const std::string payload = bytes(70000, 'D');
@@ -1046,7 +1046,40 @@ TEST_F(FileDeletionTest, HardLinkedFileIsUnlinkedNeverOverwritten) {
     EXPECT_TRUE(readAll(outside / "Documents/report") == payload);
     EXPECT_TRUE(writer.writes.empty());
     EXPECT_EQ(fs::hard_link_count(outside / "Documents/report"), 1u);
-    EXPECT_EQ(deleter.filesLeftUnerased(), 0u);  // unlinking the name is all there was to do
+    EXPECT_EQ(deleter.filesLeftUnerased(), 2u);
+    EXPECT_EQ(deleter.leftSince(0), (Left{{path("Trash/report"), engine::kOtherNameSharesData},
+                                          {path("Trash/folder/copy"), engine::kOtherNameSharesData}}));
+}
+
+// Erased files are removed together once the data of those before them is
+// on the disk, each opened again by its name. Another program moves a file
+// away once its data passes are done and puts another file at its name: the
+// erased file keeps only the pattern, and the other file, never erased, is
+// left as it is and named; listed, and in a listed folder, which stays with
+// what it holds.
+TEST_F(FileDeletionTest, AFileThatTookAnErasedFilesNameIsLeftAsItIsAndNamed) {
+    option = 0;
+    for (const bool inFolder : {false, true}) {
+        SCOPED_TRACE(inFolder ? "in a listed folder" : "listed");
+        const std::string listed = inFolder ? file("folder/taken", bytes(5000, 'd')).substr(0, path("folder").size())
+                                            : file("taken", bytes(5000, 'd'));
+        const fs::path taken = inFolder ? dir / "folder" / "taken" : dir / "taken";
+        const fs::path moved = dir / "moved";
+        writer.onDataPassesDone = [&](int) {
+            fs::rename(taken, moved);
+            testenv::writeFile(taken, "another file");
+        };
+        const std::uint64_t before = deleter.filesLeftUnerased();
+        deleter.eraseFiles({listed});
+        writer.onDataPassesDone = nullptr;
+
+        EXPECT_EQ(testenv::readFile(taken), "another file");
+        EXPECT_TRUE(testenv::readFile(moved) == bytes(5000, '\0')) << "the erased file holds the pattern";
+        EXPECT_EQ(deleter.leftSince(before), (Left{{taken.string(), engine::kOtherFileTookItsName}}));
+        fs::remove_all(dir / "folder");
+        fs::remove(taken);
+        fs::remove(moved);
+    }
 }
 
 // ---- extended attributes ----

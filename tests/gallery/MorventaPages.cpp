@@ -13,8 +13,11 @@
 #include "ToolStage.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <fstream>
+#include <future>
+#include <memory>
 
 namespace gallery {
 
@@ -171,6 +174,36 @@ Windows trashRemovedWithItemLeft(MorventaStage& s, const Walk& walk) {
     return shown;
 }
 
+// "Remove Trash Items" aborted while its first item goes: the result lists
+// every item that stayed, two of them files whose 255-byte names differ only
+// at their end.
+Windows trashRemovalAborted(MorventaStage& s, const Walk& walk) {
+    const std::filesystem::path trash = walk.home() / ".Trash";
+    std::string stem = "Scanned letter from the insurance company";
+    while (stem.size() < 247) stem += " about the claim";
+    stem.resize(247);
+    writeFile(trash / "Archive" / "2019.zip", std::string(20000, 'a'));
+    writeFile(trash / (stem + " (1).pdf"), std::string(30000, '1'));
+    writeFile(trash / (stem + " (2).pdf"), std::string(30000, '2'));
+    writeFile(trash / "Invoice.pdf", std::string(20000, 'i'));
+    if (!pumpUntil([&] { return s.idle(); })) return {};
+    auto reached = std::make_shared<std::atomic<bool>>(false);
+    auto letGo = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = letGo->get_future().share();
+    s.app->shredEngine().setRemover([reached, released](const std::string& path) {
+        if (!reached->exchange(true)) released.wait();
+        return engine::removeItemNoFollow(path);
+    });
+    platform::AlertResponder::scriptButton("Alert!", platform::AlertFirstButtonReturn);
+    s.w().deleteTrashButton->click();
+    if (!pumpUntil([&] { return reached->load(); })) return {};
+    s.w().buttonAbort->click();
+    letGo->set_value();
+    Windows shown = s.when([&] { return resultShown(s); });
+    s.app->shredEngine().setRemover(nullptr);
+    return shown;
+}
+
 }  // namespace
 
 std::vector<Page> morventaPages() {
@@ -187,6 +220,8 @@ std::vector<Page> morventaPages() {
         pageOf<MorventaStage>("erased-plain", erasedPlain),
         {"morventa", "trash-removed-left",
          [](Walk& walk) { return trashRemovedWithItemLeft(walk.stage<MorventaStage>(), walk); }},
+        {"morventa", "trash-removal-aborted",
+         [](Walk& walk) { return trashRemovalAborted(walk.stage<MorventaStage>(), walk); }},
         pageOf<MorventaStage>("home-secure-0", [](MorventaStage& s) { return homeWithMethod(s, 0); }),
         pageOf<MorventaStage>("home-secure-1", [](MorventaStage& s) { return homeWithMethod(s, 1); }),
         pageOf<MorventaStage>("home-secure-2", [](MorventaStage& s) { return homeWithMethod(s, 2); }),

@@ -603,6 +603,12 @@ TEST_F(Controller, RemovingTheTrashLeavesTheWindowAnsweringAndItsAbortEndsIt) {
     EXPECT_EQ(w().textFieldShredResultTitle->text(), "Deletion Aborted");
     EXPECT_TRUE(w().textFieldShredResult->text().startsWith("Deleted, not overwritten: 1 item"))
         << w().textFieldShredResult->text().toStdString();
+    // Every item that stayed is listed, with why.
+    EXPECT_TRUE(w().textFieldShredResult->text().endsWith("Not deleted (2):"))
+        << w().textFieldShredResult->text().toStdString();
+    const QString why = QString::fromUtf8(" \u2014 ") + morventa::kNotReachedWhenStopped;
+    EXPECT_EQ(w().shredNotes->stringList(), QStringList({QString::fromStdString((trash / "b").string()) + why,
+                                                         QString::fromStdString((trash / "c").string()) + why}));
 }
 
 // Calls `shown` each time the watched widget is shown.

@@ -66,7 +66,7 @@ public:
         const size_t index = writes_++;
         calls.push_back({Call::Write, offset, length, data[0]});
         if (onWrite && !onWrite(index)) {
-            errno = EIO;
+            errno = writeError;
             return -1;
         }
         return engine::PosixEraseWriter::shared().write(fd, data, length, offset);
@@ -118,8 +118,9 @@ public:
     std::function<void(int fd)> onLastListingDone;  // as another program may, just before the unlink
     std::function<void(int fd)> onAttributeFlush;   // as another program may, between two passes
     std::vector<Call> calls;
-    // Answers false to fail write number `index` (from 0).
+    // Answers false to fail write number `index` (from 0), with writeError.
     std::function<bool(size_t index)> onWrite;
+    int writeError = EIO;
     // Attribute overwrites tried; an error for an attribute's set ('S') or
     // removal ('X') to refuse it with, or 0.
     size_t attributeSets = 0;
@@ -252,22 +253,55 @@ TEST_F(ShredFixture, TheWrittenBytesAreTheMethodsPatterns) {
     }
 }
 
-TEST_F(ShredFixture, AFailedWriteIsLoggedEndsTheBlockLoopAndTheFinalBlockStillFollowsThenTheFileGoes) {
+// A write that fails (an I/O error, a full volume) ends the block loop, the
+// last block's passes still follow, and the file is kept where it is, named
+// with the reason: removed, its data would stay on the disk unerased. Listed,
+// or in a listed folder, which stays for it while the file beside it goes.
+TEST_F(ShredFixture, AFailedWriteEndsTheBlockLoopAndTheFileStaysNamed) {
     option = 0;
-    // The second block's write fails: the loop ends before the third block,
-    // and the last block's pass is written at the offset where it stopped.
-    writer.onWrite = [](size_t index) { return index != 1; };
-    const fs::path file = makeFile("f.bin", 100000);
-    testing::internal::CaptureStderr();
-    shred.deleteFiles({file.string()});
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(writer.calls, flushed({W(0, kPatternSize), W(32768, kPatternSize), W(65536, 1696)}));
-    EXPECT_NE(log.find("f.bin"), std::string::npos) << log;
-    EXPECT_FALSE(fs::exists(file));
-    // The result names it, with the reason in lower case as every reason is.
-    const morventa::ShredOutcome outcome = shred.takeOutcome();
-    ASSERT_EQ(outcome.notes.size(), 1u);
-    EXPECT_EQ(outcome.notes[0].why, "overwriting failed: input/output error");
+    struct Case {
+        const char* what;
+        bool inFolder;
+        int error;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"listed, an I/O error", false, EIO, "left in place: overwriting failed: input/output error"},
+        {"in a listed folder, the volume full", true, ENOSPC,
+         "left in place: overwriting failed: no space left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = dir / "folder";
+        const fs::path file = c.inFolder ? folder / "f.bin" : dir / "f.bin";
+        testenv::writeFile(file, std::string(100000, 'x'));
+        if (c.inFolder) testenv::writeFile(folder / "g.bin", "beside");
+        // The second block's write fails: the loop ends before the third block,
+        // and the last block's pass is written at the offset where it stopped.
+        writer.calls.clear();
+        writer.writeError = c.error;
+        size_t writes = 0;
+        writer.onWrite = [&writes](size_t) { return writes++ != 1; };
+        testing::internal::CaptureStderr();
+        shred.deleteFiles({(c.inFolder ? folder : file).string()});
+        const std::string log = testing::internal::GetCapturedStderr();
+        writer.onWrite = nullptr;
+        const std::vector<Call> fileCalls(writer.calls.begin(),
+                                          writer.calls.begin() + std::ptrdiff_t(std::min<size_t>(6, writer.calls.size())));
+        EXPECT_EQ(fileCalls, flushed({W(0, kPatternSize), W(32768, kPatternSize), W(65536, 1696)}));
+        EXPECT_NE(log.find("f.bin"), std::string::npos) << log;
+        EXPECT_TRUE(testenv::readFile(file).substr(0, 32768) == std::string(32768, '\0')) << "kept as it was left";
+        EXPECT_FALSE(fs::exists(folder / "g.bin"));
+        // The result names it, with the reason in lower case as every reason is.
+        const morventa::ShredOutcome outcome = shred.takeOutcome();
+        ASSERT_EQ(outcome.notes.size(), 1u);
+        EXPECT_EQ(outcome.notes[0].path, file.string());
+        EXPECT_EQ(outcome.notes[0].why, c.why);
+        EXPECT_EQ(outcome.filesOverwritten, c.inFolder ? 1u : 0u);
+        EXPECT_EQ(outcome.itemsRemoved, c.inFolder ? 1u : 0u);
+        fs::remove_all(folder);
+        fs::remove(file);
+    }
 }
 
 TEST_F(ShredFixture, ACancelLeavesTheFilePartlyOverwrittenAndInPlace) {
@@ -1041,7 +1075,7 @@ TEST_F(ShredFixture, PlainTrashRemovalTakesEveryItemAndNoLinkTarget) {
 // there, in both modes: the entries not reached stay, what went is counted
 // from the disk, and the item after the folder is not touched. The plain
 // removal stops inside the folder's walk and names the folder once as
-// stopped; the shred erases and removes the folder's files one by one and
+// stopped, and the item after it as not reached; the shred erases and removes the folder's files one by one and
 // stops at the file it was overwriting, which stays.
 TEST_F(ShredFixture, AnAbortInsideOneLargeFolderEndsItsRemovalThere) {
     const fs::path trash = testenv::home() / ".Trash";
@@ -1084,9 +1118,13 @@ TEST_F(ShredFixture, AnAbortInsideOneLargeFolderEndsItsRemovalThere) {
         EXPECT_NE(summary.find(morventa::kStoppedBeforeDone), std::string::npos) << summary;
         EXPECT_EQ(summary.find("Nothing was left behind"), std::string::npos) << summary;
         if (plain) {
-            ASSERT_EQ(outcome.notes.size(), 1u);
+            // Every item that stayed is named: the one in hand, and the one
+            // not reached.
+            ASSERT_EQ(outcome.notes.size(), 2u);
             EXPECT_EQ(outcome.notes[0].path, (trash / "big").string());
             EXPECT_EQ(outcome.notes[0].why, morventa::kLeftWhenStopped);
+            EXPECT_EQ(outcome.notes[1].path, (trash / "later").string());
+            EXPECT_EQ(outcome.notes[1].why, morventa::kNotReachedWhenStopped);
         } else {
             for (const auto& note : outcome.notes) ADD_FAILURE() << note.path << ": " << note.why;
         }

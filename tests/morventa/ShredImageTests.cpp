@@ -13,12 +13,15 @@
 
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -258,4 +261,121 @@ TEST(AttributesOnFileSystemImages, AValueKeptOutOfAnOverwritesReachIsNamed) {
     }
     if (!passedOver.empty()) std::cout << "passed over: " << passedOver << "\n";
     if (tried == 0) GTEST_SKIP() << passedOver;
+}
+
+namespace {
+
+// Forwards every write to the file and keeps the most blocks the volume had
+// in use right after one.
+class VolumeWatchingWriter : public engine::EraseWriter {
+public:
+    ssize_t write(int fd, const uint8_t* data, size_t length, off_t offset) override {
+        const ssize_t written = engine::PosixEraseWriter::shared().write(fd, data, length, offset);
+        bytes += length;
+        struct statvfs vfs {};
+        if (fstatvfs(fd, &vfs) == 0) mostUsed = std::max<std::uint64_t>(mostUsed, vfs.f_blocks - vfs.f_bfree);
+        return written;
+    }
+    int flush(int fd) override { return engine::PosixEraseWriter::shared().flush(fd); }
+    std::uint64_t bytes = 0;
+    std::uint64_t mostUsed = 0;
+};
+
+}  // namespace
+
+// A file of 1 TiB apparent size holding 1 MiB of data in its middle and a
+// few odd bytes at its very end, on a volume of 64 MiB (as a virtual
+// machine's disk or a download's pre-allocation is sparse): Morventa's shred
+// and Ostrelle's erase each write its data alone, every byte of it, never a
+// hole. The volume's use never grows, the file goes, and once the volume is
+// unmounted no marker of its data is found anywhere in the image.
+// Needs root, mkfs.ext4 and a loop device; skipped otherwise.
+TEST(SparseFileOnAnExt4Image, IsErasedWithoutGrowingTheVolumeAndNoMarkerIsLeft) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a loop image";
+    const std::string mountTool = testenv::systemTool("mount");
+    if (mountTool.empty()) GTEST_SKIP() << "mount is not installed";
+    constexpr std::uint64_t kMiB = 1u << 20;
+    constexpr std::uint64_t kMiddle = 512 * kMiB * 1024;  // 512 GiB
+    constexpr std::uint64_t kEnd = 2 * kMiddle;           // 1 TiB
+    constexpr std::uint64_t kTail = 4321;
+    const std::string marker = "SPARSE-DATA-MARKER-9b3d ";
+    std::string middle;
+    while (middle.size() < kMiB) middle += marker;
+    middle.resize(kMiB);
+    const std::string tail = middle.substr(0, kTail);
+
+    struct Eraser {
+        const char* what;
+        std::function<std::string(const std::string& path, engine::EraseWriter& writer)> erase;  // what it names
+    };
+    const std::vector<Eraser> erasers = {
+        {"Morventa's shred",
+         [](const std::string& path, engine::EraseWriter& writer) {
+             std::atomic<bool> abort{false};
+             engine::PatternBuffers buffers;
+             morventa::ShredEngine shred(abort, [] { return 1; }, buffers);
+             shred.setWriter(&writer);
+             shred.deleteFiles({path});
+             const morventa::ShredOutcome outcome = shred.takeOutcome();
+             return outcome.filesOverwritten == 1 && outcome.notes.empty() ? std::string() : outcome.summaryText();
+         }},
+        {"Ostrelle's erase",
+         [](const std::string& path, engine::EraseWriter& writer) {
+             std::atomic<bool> abort{false};
+             std::atomic<bool> helperRunning{false};
+             engine::PatternBuffers buffers;
+             engine::FileDeleter deleter(abort, helperRunning, [] { return 1; }, [](const std::string&) {}, buffers);
+             deleter.setWriter(&writer);
+             deleter.eraseFiles({path});
+             std::string left;
+             for (const auto& [where, why] : deleter.leftSince(0)) left += where + ": " + why + "; ";
+             return left;
+         }},
+    };
+    for (const Eraser& e : erasers) {
+        SCOPED_TRACE(e.what);
+        const fs::path image = testenv::scratch() / "sparse.img";
+        const fs::path point = testenv::scratch() / "mnt";
+        fs::create_directories(point);
+        if (const auto cannot = testenv::makeFileSystemImage(image, "mkfs.ext4", {"-q", "-F", "-b", "4096"}, 64 * kMiB))
+            GTEST_SKIP() << *cannot;
+        const std::optional<std::string> answer = testenv::inPrivateMounts([&]() -> std::optional<std::string> {
+            const platform::ProcessResult mounted =
+                platform::runProcess({mountTool, "-t", "ext4", "-o", "loop", image.string(), point.string()});
+            if (mounted.exitStatus != 0) return kSkip + ("cannot mount the image: " + mounted.standardError);
+            std::string failed;
+            auto check = [&](bool ok, const std::string& what) {
+                if (!ok) failed += what + "; ";
+            };
+            const fs::path file = point / "disk.img";
+            {
+                const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+                check(fd >= 0 && ftruncate(fd, off_t(kEnd + kTail)) == 0, "the sparse file made");
+                check(pwrite(fd, middle.data(), middle.size(), off_t(kMiddle)) == ssize_t(middle.size()) &&
+                          pwrite(fd, tail.data(), tail.size(), off_t(kEnd)) == ssize_t(tail.size()) && fsync(fd) == 0,
+                      "its data written");
+                close(fd);
+            }
+            struct statvfs vfs {};
+            check(statvfs(point.c_str(), &vfs) == 0, "the volume's use read");
+            const std::uint64_t usedBefore = vfs.f_blocks - vfs.f_bfree;
+
+            VolumeWatchingWriter writer;
+            const std::string named = e.erase(file.string(), writer);
+            check(named.empty(), "erased as asked: " + named);
+            check(!fs::exists(file), "the file is gone");
+            check(writer.bytes == kMiB + kTail, "its data alone written: " + std::to_string(writer.bytes) + " bytes");
+            check(writer.mostUsed <= usedBefore, "the volume's use never grew: " + std::to_string(writer.mostUsed) +
+                                                     " blocks, " + std::to_string(usedBefore) + " before");
+            if (umount2(point.c_str(), 0) != 0) return failed + "the unmount failed: " + std::strerror(errno);
+            const std::optional<std::string> after = testenv::imageOutsideJournal(image, "ext4");
+            if (!after) return failed + "the image cannot be read after the erase";
+            check(after->find(marker) == std::string::npos, "no marker of its data is left in the image");
+            return failed;
+        });
+        fs::remove(image);
+        if (!answer) GTEST_SKIP() << "no mount namespace of the test's own here";
+        if (answer->rfind(kSkip, 0) == 0) GTEST_SKIP() << answer->substr(std::strlen(kSkip));
+        EXPECT_EQ(*answer, "");
+    }
 }

@@ -123,6 +123,8 @@ TEST_F(BenchRun, AnswersHelpAndRefusesWhatItDoesNotKnowWithoutMakingAnything) {
         {{"--pairs", "many"}, 2, "--pairs takes a whole number"},
         {{"--only", "--quick"}, 2, "--only needs a value"},
         {{"bench", "bench"}, 2, "only one build folder"},
+        {{"--against"}, 2, "--against needs a value"},
+        {{"--against", "bench"}, 2, "--against names a build folder holding bench/bench_engine"},
     };
     const std::set<std::string> before = checkout();
     for (const Case& c : cases) {
