@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <optional>
 #include <string_view>
-#include <fcntl.h>
 #include <linux/limits.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -465,26 +464,16 @@ void eraseLateAttributes(int fd, int method, const PatternBuffers& buffers, Eras
     eraseSince(fd, method, buffers, writer, abort, outcome, "once its data was overwritten");
 }
 
-int unlinkErasedFile(int folderFd, const std::string& name, dev_t device, ino_t inode, int method,
+int unlinkErasedFile(int folderFd, const std::string& name, int fd, dev_t device, ino_t inode, int method,
                      const PatternBuffers& buffers, EraseWriter& writer, const std::atomic<bool>& abort,
                      AttributeEraseOutcome& outcome) {
-    // For reading, or for writing (as it was erased) where reading is
-    // refused: either lists and erases its attributes. O_NONBLOCK keeps a
-    // FIFO put in its place from blocking the open.
-    constexpr int flags = O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    Fd fd(::openat(folderFd, name.c_str(), O_RDONLY | flags));
-    if (!fd.valid() && (errno == EACCES || errno == EPERM)) fd = Fd(::openat(folderFd, name.c_str(), O_WRONLY | flags));
-    if (!fd.valid()) {
-        // A link, a folder or a FIFO at its name now is another file.
-        if (errno == ELOOP || errno == EISDIR || errno == ENXIO || errno == ENOTDIR) return ESTALE;
-        return errno;
-    }
+    // A link, a folder or another file at its name now is not this file.
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) return errno;
+    if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     if (!S_ISREG(st.st_mode) || st.st_dev != device || st.st_ino != inode) return ESTALE;
-    writer.lastListingDone(fd.get());
+    writer.lastListingDone(fd);
     if (::unlinkat(folderFd, name.c_str(), 0) != 0) return errno;
-    eraseSince(fd.get(), method, buffers, writer, abort, outcome, "once it was unlinked");
+    eraseSince(fd, method, buffers, writer, abort, outcome, "once it was unlinked");
     return 0;
 }
 
@@ -504,7 +493,10 @@ void AttributeEraseBatch::add(Fd file, dev_t device, int method, Rest rest, std:
     if (!files_.empty() && (device != device_ || method != method_ || files_.size() >= kFiles ||
                             descriptors_ + wanted() > kDescriptors))
         eraseHeld();
-    if (removals_.size() >= kRemovals || descriptors_ + wanted() > kDescriptors) removeWaiting();
+    // Each removal that waits holds its file open: a new batch starts with
+    // room for a whole one.
+    const std::size_t room = files_.empty() ? kFiles - 1 + keepDescriptors : 0;
+    if (removals_.size() >= kRemovals || descriptors_ + wanted() + room > kDescriptors) removeWaiting();
     if (files_.empty()) {
         device_ = device;
         method_ = method;
@@ -526,7 +518,7 @@ bool AttributeEraseBatch::run() {
 bool AttributeEraseBatch::eraseHeld() {
     std::vector<File> files = std::move(files_);
     files_.clear();
-    descriptors_ -= files.size();  // each file is closed below; its `keep` waits with its removal
+    descriptors_ -= files.size();  // each file waits with its removal, or is closed below
     if (files.empty()) return true;
     if (abort_.load()) return false;
     std::vector<int> fds;
@@ -536,8 +528,12 @@ bool AttributeEraseBatch::eraseHeld() {
     for (size_t i = 0; i < files.size(); ++i) {
         if (RemovalHold::stopAt(&abort_)) return false;
         Finish finish = files[i].rest(files[i].fd.get(), outcomes[i]);
-        files[i].fd = Fd();  // each file is closed once its data is on the disk
-        if (finish) removals_.push_back({std::move(finish), std::move(files[i].keep)});
+        if (!finish) {
+            files[i].fd = Fd();
+            continue;
+        }
+        removals_.push_back({std::move(finish), std::move(files[i].keep), std::move(files[i].fd)});
+        ++descriptors_;
     }
     return true;
 }

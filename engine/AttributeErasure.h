@@ -109,25 +109,28 @@ struct AttributeEraseOutcome {
 //
 // The files' removals follow their data together: each file's rest runs up
 // to its removal and answers what is left to do (its unlink, and what is
-// told of it), and the file's descriptor is closed. Those removals wait, up
-// to kRemovals files (and the descriptors their folders hold), and then run
-// together, in the order the files were added; run() (and the batch's end)
-// runs every one that waits. A removal between two synchronous writes gets
-// a journal commit of its own; removals that wait for one another share
-// one, as a folder's removal after its files' data would.
+// told of it), and the file stays open for it. Those removals wait, up to
+// kRemovals files and while their descriptors leave room for the next
+// batch within kDescriptors, and then run together, in the order the files
+// were added; run() (and the batch's end) runs every one that waits, and so
+// does a wait on a hold or a look at a held folder (RemovalHold::HalfDone).
+// A removal between two synchronous writes gets a journal commit of its
+// own; removals that wait for one another share one, as a folder's removal
+// after its files' data would.
 class AttributeEraseBatch {
 public:
     static constexpr std::size_t kFiles = 64;
     static constexpr std::size_t kDescriptors = 128;
     static constexpr std::size_t kRemovals = 512;
     // What is left of a file's erasure once its data is on the disk: its
-    // removal (unlinkErasedFile, which opens it again), and what is told of
-    // it. Runs while the `keep` of its file is held.
+    // removal (unlinkErasedFile), and what is told of it. Runs while the
+    // `keep` of its file is held and the file is still open.
     using Finish = std::function<void()>;
     // The rest of a file's erasure once its attributes were erased, up to its
     // removal (its data passes, eraseLateAttributes); answers its Finish
-    // (which keeps what it needs of `attributes`), or nothing when nothing is
-    // left to do. `fd` is closed once it returns.
+    // (which keeps what it needs of `attributes`, and may keep `fd`: the
+    // file stays open until its Finish has run), or nothing when nothing is
+    // left to do (`fd` is closed once it returns).
     using Rest = std::function<Finish(int fd, AttributeEraseOutcome& attributes)>;
 
     AttributeEraseBatch(const PatternBuffers& buffers, EraseWriter& writer, const std::atomic<bool>& abort);
@@ -159,6 +162,7 @@ private:
     struct Removal {
         Finish finish;
         std::shared_ptr<const void> keep;
+        Fd fd;  // the file, open until its Finish has run
     };
     // The held files' attributes, data and rests; their Finishes wait.
     bool eraseHeld();
@@ -175,7 +179,7 @@ private:
     // The `keep`s of the files held and of the removals that wait, each once,
     // with the descriptors each holds.
     std::vector<std::pair<const void*, std::size_t>> kept_;
-    std::size_t descriptors_ = 0;  // the files held, and the `keep`s
+    std::size_t descriptors_ = 0;  // the files held or waiting, and the `keep`s
     dev_t device_ = 0;
     int method_ = 0;
     // The removals that wait are finished before the thread waits on a hold
@@ -193,18 +197,18 @@ private:
 void eraseLateAttributes(int fd, int method, const PatternBuffers& buffers, EraseWriter& writer,
                          const std::atomic<bool>& abort, AttributeEraseOutcome& outcome);
 
-// Opens the erased file `name` of `folderFd` again (never through a link),
-// which must still be the file `inode` of `device`, unlinks it
-// (writer.lastListingDone first, with the new descriptor), and then lists
-// its attributes once more through that descriptor: no other program
-// reaches it by name now, so what was set since eraseLateAttributes listed
-// them is erased here as it erases, and what cannot be, or is set through
-// another descriptor meanwhile, is named in `outcome` (the file gone: its
-// caller says so). Answers 0; ENOENT when nothing has the name any more
-// (another program removed it); ESTALE when the name leads to another file
-// now (nothing removed: kOtherFileTookItsName); else the open's or the
-// unlink's errno (nothing listed then).
-int unlinkErasedFile(int folderFd, const std::string& name, dev_t device, ino_t inode, int method,
+// Unlinks the erased file `name` of `folderFd`, open as `fd`, where the name
+// (not followed if a link) still leads to the file `inode` of `device`
+// (writer.lastListingDone first), and then lists its attributes once more
+// through `fd`: no other program reaches it by name now, so what was set
+// since eraseLateAttributes listed them is erased here as it erases, and
+// what cannot be, or is set through another descriptor meanwhile, is named
+// in `outcome` (the file gone: its caller says so). Answers 0; ENOENT when
+// nothing has the name any more (another program removed it); ESTALE when
+// the name leads to another file now (nothing removed:
+// kOtherFileTookItsName); else the look's or the unlink's errno (nothing
+// listed then).
+int unlinkErasedFile(int folderFd, const std::string& name, int fd, dev_t device, ino_t inode, int method,
                      const PatternBuffers& buffers, EraseWriter& writer, const std::atomic<bool>& abort,
                      AttributeEraseOutcome& outcome);
 

@@ -576,10 +576,10 @@ AttributeEraseBatch::Finish FileDeleter::finishErase(int folderFd, const std::st
     // moment before goes too, or is told. It waits at most until the folder
     // held is looked at again; once a look failed, the file stays, with the
     // folder named as left.
-    return [this, folderFd, name, path, device, inode, method, attributes = std::move(attributes),
+    return [this, folderFd, name, path, fd, device, inode, method, attributes = std::move(attributes),
             guard = guard_]() mutable {
         if (guard && guard->lost()) return;
-        if (const int error = unlinkErasedFile(folderFd, name, device, inode, method, buffers_, *writer_,
+        if (const int error = unlinkErasedFile(folderFd, name, fd, device, inode, method, buffers_, *writer_,
                                                abortCleaning_, attributes)) {
             if (error == ESTALE)
                 leaveUnerased(path, kOtherFileTookItsName);

@@ -75,10 +75,10 @@ engine::AttributeEraseBatch::Finish finishErase(int parentFd, const std::string&
     if (!attributes.complete()) return leave(attributes.leftText());
     // Gone by name, it is looked at once more through a descriptor: what
     // was set in the moment before goes too, or is told.
-    return [parentFd, name, device, inode, method, &buffers, &writer, &abort, attributes = std::move(attributes),
+    return [parentFd, name, fd, device, inode, method, &buffers, &writer, &abort, attributes = std::move(attributes),
             &notes, erased]() mutable {
-        if (const int error = engine::unlinkErasedFile(parentFd, name, device, inode, method, buffers, writer, abort,
-                                                       attributes)) {
+        if (const int error = engine::unlinkErasedFile(parentFd, name, fd, device, inode, method, buffers, writer,
+                                                       abort, attributes)) {
             const std::string why = error == ESTALE ? std::string(engine::kOtherFileTookItsName) : std::strerror(error);
             platform::NSLogf("Cannot remove %s: %s", name.c_str(), why.c_str());
             if (error == ESTALE && notes.firstLeft.empty()) notes.firstLeft = name + ": " + why;

@@ -665,11 +665,11 @@ engine::AttributeEraseBatch::Finish ShredEngine::finishOverwrite(int dirfd, cons
     const bool unlink = whole && !outcome.aborted && dirfd >= 0;
     // The removal waits at most until the folder held is looked at again;
     // once a look failed, the file stays where it is.
-    return [this, sayOnce, unlink, dirfd, name, device, inode, method, attributes = std::move(attributes), outcome,
-            failed, shownPath, guard = guard_]() mutable {
+    return [this, sayOnce, unlink, dirfd, name, fd, device, inode, method, attributes = std::move(attributes),
+            outcome, failed, shownPath, guard = guard_]() mutable {
         if (unlink && guard && guard->lost()) return;
         if (unlink)
-            engine::unlinkErasedFile(dirfd, name, device, inode, method, buffers_, *writer_, abortCleaning_,
+            engine::unlinkErasedFile(dirfd, name, fd, device, inode, method, buffers_, *writer_, abortCleaning_,
                                      attributes);
         sayOnce(attributes.onceNotes());
         std::string why = failed;
