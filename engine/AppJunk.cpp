@@ -58,20 +58,6 @@ private:
 // The names in the open folder `fd` (which stays open), sorted.
 std::vector<std::string> namesIn(int fd) { return sortedEntries(fd); }
 
-// The whole of the open regular file `fd`; nothing when it cannot be read.
-std::optional<std::string> bytesOf(int fd) {
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) return std::nullopt;
-        if (n == 0) return bytes;
-        bytes.append(buffer, std::size_t(n));
-    }
-}
-
 std::string extensionOf(const std::string& name) {
     const fs::path path(name);
     const std::string ext = path.extension().string();
@@ -243,9 +229,8 @@ std::optional<PlistValue> AppJunk::readPlist(const fs::path& file) const {
         return platform::plistFromFile(file);
     }
     const Fd fd = openEntry(file, O_RDONLY | O_NONBLOCK);
-    const std::optional<std::string> bytes = bytesOf(fd.get());
-    if (!bytes) return std::nullopt;
-    return platform::plistFromBytes(*bytes);
+    if (!fd.valid()) return std::nullopt;
+    return platform::plistFromOpenFile(fd.get(), file);
 }
 
 std::optional<std::vector<std::string>> AppJunk::namesAt(const fs::path& folder) const {

@@ -128,6 +128,12 @@ private:
 
 namespace {
 
+// Whether `path` is `item` or lies below it.
+bool atOrBelow(const std::string& path, const std::string& item) {
+    return path.size() >= item.size() && path.compare(0, item.size(), item) == 0 &&
+           (path.size() == item.size() || path[item.size()] == '/');
+}
+
 // Why a removal left something, from the first error it met.
 std::string whyLeft(int error) {
     if (error == ENOTDIR || error == ELOOP) return "left in place, " + unreachable(error);
@@ -256,7 +262,7 @@ void ShredEngine::handle(const std::vector<std::string>& paths, CountAs counting
         outcome_.secureDeletion = true;
         kept_.clear();
         eraseFiles(paths);
-        for (const std::string& path : paths) removeAround(path);
+        for (std::size_t i = 0; i < paths.size(); ++i) removeAround(paths[i], folders.of(i));
     }
     // What is gone now, whether the removal, the overwrite's own removal of
     // a file, or part of a folder that could not all go. A folder counted by
@@ -372,10 +378,8 @@ void ShredEngine::simpleDeleteFiles(const std::vector<std::string>& paths) {
 
 void ShredEngine::noteNotReached(const std::vector<std::string>& paths) {
     auto toldOf = [this](const std::string& item) {
-        return std::any_of(outcome_.notes.begin(), outcome_.notes.end(), [&](const ShredOutcome::Note& n) {
-            return n.path == item || (n.path.size() > item.size() && n.path.compare(0, item.size(), item) == 0 &&
-                                      n.path[item.size()] == '/');
-        });
+        return std::any_of(outcome_.notes.begin(), outcome_.notes.end(),
+                           [&](const ShredOutcome::Note& n) { return atOrBelow(n.path, item); });
     };
     for (const std::string& given : paths) {
         const auto path = checkedPath(given);
@@ -387,21 +391,26 @@ void ShredEngine::noteNotReached(const std::vector<std::string>& paths) {
     }
 }
 
-void ShredEngine::removeAround(const std::string& given) {
+void ShredEngine::removeAround(const std::string& given, engine::HeldFolder* held) {
     const auto path = checkedPath(given);
     auto holdsKept = [&](const std::string& item) {
-        return std::any_of(kept_.begin(), kept_.end(), [&](const std::string& k) {
-            return k == item ||
-                   (k.size() > item.size() && k.compare(0, item.size(), item) == 0 && k[item.size()] == '/');
-        });
+        return std::any_of(kept_.begin(), kept_.end(), [&](const std::string& k) { return atOrBelow(k, item); });
     };
     if (!path || !holdsKept(*path)) {
         simpleDeleteFiles({given});
         return;
     }
     if (abortCleaning_.load() || std::find(kept_.begin(), kept_.end(), *path) != kept_.end()) return;
-    for (const std::string& child : folderChildren(*path)) removeAround(child);
+    // Each step below goes by path: the item's folder is looked at again
+    // first, and once its path leads elsewhere nothing more goes.
+    auto stillHeld = [held] { return !held || held->lookAgain().empty(); };
+    if (!stillHeld()) return;
+    for (const std::string& child : folderChildren(*path)) {
+        if (!stillHeld()) return;
+        removeAround(child, held);
+    }
     // Emptied, the folder goes; one holding what was kept stays with it.
+    if (!stillHeld()) return;
     const engine::ParentFolders parent = engine::openParentFolders(*path);
     if (parent.parent.valid()) unlinkat(parent.parent.get(), parent.name.c_str(), AT_REMOVEDIR);
 }
@@ -479,7 +488,10 @@ void ShredEngine::eraseOne(const std::string& path, engine::AttributeEraseBatch&
     // Once overwritten the file goes; a cancelled overwrite leaves it in
     // place, partly overwritten.
     overwriteWhole(dirfd, parent->name, path, mount, batch,
-                   [dirfd, parent] { unlinkat(dirfd, parent->name.c_str(), 0); }, parent,
+                   [dirfd, parent, guard = guard_] {
+                       if (!guard || guard->holds(false)) unlinkat(dirfd, parent->name.c_str(), 0);
+                   },
+                   parent,
                    parent->grandparent.valid() ? 2 : 1);
 }
 

@@ -169,8 +169,9 @@ private:
     Remover stoppableRemover();
     class ItemFolders;
     // Removes the item as simpleDeleteFiles does, all but the files the
-    // erase kept (and the folders holding them).
-    void removeAround(const std::string& path);
+    // erase kept (and the folders holding them); where the item's folder is
+    // `held` (may be null), nothing more once its path leads elsewhere.
+    void removeAround(const std::string& path, engine::HeldFolder* held);
     // The folder the item at `path` lies in no longer holds (its path left
     // it during this front-door call).
     bool folderLost(const std::string& path);

@@ -884,14 +884,19 @@ std::optional<PlistValue> plistFromFile(const std::filesystem::path& file, Plist
         fail(error, errnoText("cannot open", file, errno));
         return std::nullopt;
     }
+    auto value = plistFromOpenFile(fd, file, error);
+    ::close(fd);
+    return value;
+}
+
+std::optional<PlistValue> plistFromOpenFile(int fd, const std::filesystem::path& file, PlistError* error)
+{
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
         fail(error, file.string() + " is not a regular file");
         return std::nullopt;
     }
     if (static_cast<std::uint64_t>(st.st_size) > kMaxFileSize) {
-        ::close(fd);
         fail(error, file.string() + " is too large to be a property list");
         return std::nullopt;
     }
@@ -902,21 +907,17 @@ std::optional<PlistValue> plistFromFile(const std::filesystem::path& file, Plist
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
-            const int err = errno;
-            ::close(fd);
-            fail(error, errnoText("cannot read", file, err));
+            fail(error, errnoText("cannot read", file, errno));
             return std::nullopt;
         }
         if (got == 0)
             break;
         bytes.append(buffer, std::size_t(got));
         if (bytes.size() > kMaxFileSize) {
-            ::close(fd);
             fail(error, file.string() + " is too large to be a property list");
             return std::nullopt;
         }
     }
-    ::close(fd);
     PlistError inner;
     auto value = plistFromBytes(bytes, &inner);
     if (!value)

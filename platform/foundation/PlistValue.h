@@ -98,6 +98,8 @@ enum class PlistFormat { Xml, Binary };
 // gives nullopt and, when `error` is given, a readable reason.
 std::optional<PlistValue> plistFromBytes(const std::string& bytes, PlistError* error = nullptr);
 std::optional<PlistValue> plistFromFile(const std::filesystem::path& file, PlistError* error = nullptr);
+// The same from the open file `fd` (left open), named `file` in errors.
+std::optional<PlistValue> plistFromOpenFile(int fd, const std::filesystem::path& file, PlistError* error = nullptr);
 
 // Writing. A Null value anywhere cannot be written and yields an empty string
 // (toBytes) or false (toFile); so do strings that are not UTF-8 or hold a NUL,
