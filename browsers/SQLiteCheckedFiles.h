@@ -12,7 +12,8 @@
 // the statement that needed the file, is logged, and is noted to the reading
 // count's UnreadWatch ("its -wal file has more than one name (hard links)").
 //
-// Other connections of the process (the tag store's) are not affected.
+// The tag store opens its own through the same checked layer, without the
+// look at its folder's mount (platform/sqlite/CheckedFiles.h).
 // Any thread.
 namespace browsers {
 

@@ -496,7 +496,7 @@ void AttributeEraseBatch::add(Fd file, dev_t device, int method, Rest rest, std:
     // Each removal that waits holds its file open: a new batch starts with
     // room for a whole one.
     const std::size_t room = files_.empty() ? kFiles - 1 + keepDescriptors : 0;
-    if (removals_.size() >= kRemovals || descriptors_ + wanted() + room > kDescriptors) removeWaiting();
+    if (descriptors_ + wanted() + room > kDescriptors) removeWaiting();
     if (files_.empty()) {
         device_ = device;
         method_ = method;

@@ -109,11 +109,11 @@ struct AttributeEraseOutcome {
 //
 // The files' removals follow their data together: each file's rest runs up
 // to its removal and answers what is left to do (its unlink, and what is
-// told of it), and the file stays open for it. Those removals wait, up to
-// kRemovals files and while their descriptors leave room for the next
-// batch within kDescriptors, and then run together, in the order the files
-// were added; run() (and the batch's end) runs every one that waits, and so
-// does a wait on a hold or a look at a held folder (RemovalHold::HalfDone).
+// told of it), and the file stays open for it. Those removals wait while
+// their descriptors leave room for the next batch within kDescriptors, and
+// then run together, in the order the files were added; run() (and the
+// batch's end) runs every one that waits, and so does a wait on a hold or a
+// look at a held folder (RemovalHold::HalfDone).
 // A removal between two synchronous writes gets a journal commit of its
 // own; removals that wait for one another share one, as a folder's removal
 // after its files' data would.
@@ -121,7 +121,6 @@ class AttributeEraseBatch {
 public:
     static constexpr std::size_t kFiles = 64;
     static constexpr std::size_t kDescriptors = 128;
-    static constexpr std::size_t kRemovals = 512;
     // What is left of a file's erasure once its data is on the disk: its
     // removal (unlinkErasedFile), and what is told of it. Runs while the
     // `keep` of its file is held and the file is still open.

@@ -465,7 +465,7 @@ void FileDeleter::eraseEntry(const Folder& folder, const std::string& name, cons
     if (!writeDeletable) {
         // Held: the path the tool reads must lead into the folder walked.
         if (guard_ && !handToHelperInto(path, folder.fd, *guard_)) {
-            if (!guard_->lost()) leaveUnerased(path, "its folder was moved or replaced during the clean");
+            if (!guard_->lost()) leaveUnerased(path, std::string("its ") + kFolderReplaced + " during the clean");
             return;
         }
         if (!guard_) handToHelperAndWait(path);

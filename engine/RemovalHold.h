@@ -24,7 +24,6 @@ public:
     RemovalHold& operator=(const RemovalHold&) = delete;
 
     void set(bool held);
-    bool isHeld() const { return held_.load(); }
     // A stop was set: the waits look at their stops now.
     void wake();
 
