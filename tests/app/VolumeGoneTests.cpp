@@ -60,10 +60,7 @@ protected:
         // A whole clean is a minute of program time: here some tens of ms.
         platform::Clock::setTimeScale(2e-3);
         // The device the volume is mounted from, with its label.
-        const fs::path dev = platform::systemPath("/dev");
-        testenv::writeFile(dev / "sdz1", "");
-        fs::create_directories(dev / "disk/by-label");
-        fs::create_symlink("../../sdz1", dev / "disk/by-label/Backup\\x20Disk");
+        testenv::makeLabelledDevice("sdz1", "Backup Disk");
     }
     void TearDown() override {
         if (controller_) {
@@ -157,11 +154,7 @@ protected:
     static std::uint64_t namesOnImage(const fs::path& image, const std::string& folder, const std::string& prefix) {
         const platform::ProcessResult listed =
             platform::runProcess({testenv::systemTool("debugfs"), "-R", "ls -p " + folder, image.string()});
-        std::uint64_t found = 0;
-        for (std::size_t at = listed.standardOutput.find("/" + prefix); at != std::string::npos;
-             at = listed.standardOutput.find("/" + prefix, at + 1))
-            ++found;
-        return found;
+        return testenv::occurrences(listed.standardOutput, "/" + prefix);
     }
     static std::size_t entriesIn(const fs::path& folder) {
         std::size_t n = 0;

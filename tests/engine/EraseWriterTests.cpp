@@ -143,7 +143,8 @@ TEST(SparseOverwrite, OnlyTheDataAFileHoldsIsWritten) {
         SCOPED_TRACE(c.what);
         const fs::path path = testenv::scratch() / "sparse";
         if (const std::string cannot = makeSparse(path, c.size, c.data); !cannot.empty()) {
-            if (c.size > kMiB * kMiB / 2) continue;  // a file system without room for so long a file
+            // The last case: a file system without room for so long a file.
+            if (c.size > kMiB * kMiB / 2) GTEST_SKIP() << c.what << ": " << cannot;
             FAIL() << cannot;
         }
         std::vector<std::uint64_t> starts;

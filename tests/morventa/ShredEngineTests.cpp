@@ -1139,10 +1139,7 @@ TEST_F(ShredFixture, AnAbortInsideOneLargeFolderEndsItsRemovalThere) {
 // that nothing was left behind, and the Trash is named as left in place with
 // the volume's label, in either mode.
 TEST_F(ShredFixture, TrashItemsOnAVolumeUnmountedDuringTheShredAreNotCountedAsGone) {
-    const fs::path dev = platform::systemPath("/dev");
-    testenv::writeFile(dev / "sdz1", "");
-    fs::create_directories(dev / "disk/by-label");
-    fs::create_symlink("../../sdz1", dev / "disk/by-label/Backup\\x20Disk");
+    testenv::makeLabelledDevice("sdz1", "Backup Disk");
     const fs::path trash = testenv::home() / ".Trash";
     struct Case {
         int option;
@@ -1185,10 +1182,7 @@ TEST_F(ShredFixture, TrashItemsOnAVolumeUnmountedDuringTheShredAreNotCountedAsGo
 // of files being erased), what went before counts as removed, read through
 // the Trash held open, and the Trash is named once with its volume.
 TEST_F(ShredFixture, WhatWentBeforeTheTrashsVolumeWentIsCountedAndNothingAfter) {
-    const fs::path dev = platform::systemPath("/dev");
-    testenv::writeFile(dev / "sdz1", "");
-    fs::create_directories(dev / "disk/by-label");
-    fs::create_symlink("../../sdz1", dev / "disk/by-label/Backup\\x20Disk");
+    testenv::makeLabelledDevice("sdz1", "Backup Disk");
     const fs::path trash = testenv::home() / ".Trash";
     constexpr int kInBig = 300, kUnmountAt = 10;
     struct Case {

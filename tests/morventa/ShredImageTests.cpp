@@ -289,11 +289,12 @@ public:
 // and Ostrelle's erase each write its data alone, every byte of it, never a
 // hole. The volume's use never grows, the file goes, and once the volume is
 // unmounted no marker of its data is found anywhere in the image.
-// Needs root, mkfs.ext4 and a loop device; skipped otherwise.
+// Needs root, mkfs.ext4, debugfs and a loop device; skipped otherwise.
 TEST(SparseFileOnAnExt4Image, IsErasedWithoutGrowingTheVolumeAndNoMarkerIsLeft) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a loop image";
     const std::string mountTool = testenv::systemTool("mount");
     if (mountTool.empty()) GTEST_SKIP() << "mount is not installed";
+    if (testenv::systemTool("debugfs").empty()) GTEST_SKIP() << "debugfs is not installed";
     constexpr std::uint64_t kMiB = 1u << 20;
     constexpr std::uint64_t kMiddle = 512 * kMiB * 1024;  // 512 GiB
     constexpr std::uint64_t kEnd = 2 * kMiddle;           // 1 TiB

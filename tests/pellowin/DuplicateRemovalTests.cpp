@@ -368,10 +368,7 @@ TEST(DuplicateRemoval, AFileOnAnotherVolumeGoesIntoThatVolumesOwnTrash) {
 // volume, which is named by its label, in either mode.
 TEST(DuplicateRemoval, CopiesOnAVolumeUnmountedDuringTheRemovalStayedWithIt) {
     platform::Clock::setTimeScale(0.001);
-    const fs::path dev = platform::systemPath("/dev");
-    testenv::writeFile(dev / "sdz1", "");
-    fs::create_directories(dev / "disk/by-label");
-    fs::create_symlink("../../sdz1", dev / "disk/by-label/Backup\\x20Disk");
+    testenv::makeLabelledDevice("sdz1", "Backup Disk");
     for (const RemovalMode mode : {RemovalMode::DeletePermanently, RemovalMode::MoveToTrash}) {
         SCOPED_TRACE(int(mode));
         const fs::path volume = testenv::scratch() / "Ext";
@@ -412,10 +409,7 @@ TEST(DuplicateRemoval, CopiesOnAVolumeUnmountedDuringTheRemovalStayedWithIt) {
 // it, which is named.
 TEST(DuplicateRemoval, WhatWentBeforeItsVolumeWentCountsAndNothingMoreIsTriedThere) {
     platform::Clock::setTimeScale(0.001);
-    const fs::path dev = platform::systemPath("/dev");
-    testenv::writeFile(dev / "sdz1", "");
-    fs::create_directories(dev / "disk/by-label");
-    fs::create_symlink("../../sdz1", dev / "disk/by-label/Backup\\x20Disk");
+    testenv::makeLabelledDevice("sdz1", "Backup Disk");
     const fs::path volume = testenv::scratch() / "Ext";
     for (const char* name : {"a/dup copy.txt", "b/dup copy.txt", "c/dup copy.txt"})
         testenv::writeFile(volume / "dups" / name, "same bytes");

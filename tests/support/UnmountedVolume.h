@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstddef>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -21,6 +22,18 @@
 #include "VolumeGround.h"
 
 namespace testenv {
+
+// The device `name` in the fixture's /dev (an empty file), named `label` as
+// udev names a volume (disk/by-label, a space written \x20): an
+// UnmountedVolume's source "/dev/NAME" is then known by that name.
+inline void makeLabelledDevice(const std::string& name, const std::string& label) {
+    const std::filesystem::path dev = platform::systemPath("/dev");
+    std::filesystem::create_directories(dev / "disk/by-label");
+    std::ofstream(dev / name).flush();
+    std::string escaped;
+    for (const char c : label) escaped += c == ' ' ? std::string("\\x20") : std::string(1, c);
+    std::filesystem::create_symlink("../../" + name, dev / "disk/by-label" / escaped);
+}
 
 class UnmountedVolume {
 public:

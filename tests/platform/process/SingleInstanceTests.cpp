@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <iostream>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -219,7 +220,10 @@ TEST(SingleInstance, AClaimFolderThatIsNotARealFolderOfTheUsersClaimsNothing) {
         std::error_code ec;
         fs::remove_all(folder.parent_path(), ec);
         fs::create_directories(folder.parent_path());
-        if (!c.make(folder, elsewhere)) continue;  // only root may give a folder away
+        if (!c.make(folder, elsewhere)) {
+            std::cout << "[  SKIPPED ] " << c.name << ": only root may give a folder away\n";
+            continue;
+        }
         Outcome outcome = Outcome::Claimed;
         testing::internal::CaptureStderr();
         EXPECT_EQ(SingleInstance::claim(kName, &outcome), nullptr);
@@ -257,7 +261,8 @@ TEST(SingleInstance, AStartAsAnotherUserWithThisHomeNeverRunsBesideItsInstance) 
         ASSERT_TRUE(SingleInstance::claim(kName, &made));  // the folder and its lock, then let go
     }
     for (const fs::path& p : {testenv::home(), folder, folder / "Instance.lock"})
-        ASSERT_EQ(::lchown(p.c_str(), kUser, kUser), 0) << p;
+        if (::lchown(p.c_str(), kUser, kUser) != 0)
+            GTEST_SKIP() << "user " << kUser << " cannot own a file here: " << std::strerror(errno);
     ASSERT_FALSE(fs::exists(fs::symlink_status(folder / "Instance.sock"))) << "the socket went with the claim";
     // The user's instance holds the claim.
     const int users = ::open((folder / "Instance.lock").c_str(), O_RDONLY | O_CLOEXEC);
@@ -291,7 +296,8 @@ TEST(SingleInstance, AStartAsAnotherUserWithThisHomeNeverRunsBesideItsInstance) 
     // A home of the user's without the claim's folder: nothing is made in it.
     const fs::path fresh = testenv::scratch() / "user-home";
     fs::create_directories(fresh);
-    ASSERT_EQ(::chown(fresh.c_str(), kUser, kUser), 0);
+    if (::chown(fresh.c_str(), kUser, kUser) != 0)
+        GTEST_SKIP() << "user " << kUser << " cannot own a file here: " << std::strerror(errno);
     const std::string home = std::getenv("HOME");
     setenv("HOME", fresh.c_str(), 1);
     EXPECT_EQ(SingleInstance::claim(kName, &outcome), nullptr);
