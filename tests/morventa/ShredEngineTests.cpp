@@ -1134,6 +1134,33 @@ TEST_F(ShredFixture, AnAbortInsideOneLargeFolderEndsItsRemovalThere) {
 
 }  // namespace
 
+// A file of a Trash folder that could not be overwritten is kept, and the
+// rest of that folder goes around it; if the Trash was renamed away and
+// another folder put in its place meanwhile, nothing of the other folder
+// goes, and the kept file stays with the Trash it was in.
+TEST_F(ShredFixture, AroundAKeptFileNothingGoesFromAFolderPutInTheTrashsPlace) {
+    option = 0;
+    const fs::path trash = testenv::home() / ".Trash";
+    const fs::path moved = testenv::home() / "Trash moved";
+    testenv::writeFile(trash / "big" / "a.bin", std::string(100000, 'x'));
+    const std::vector<std::string> items = morventa::trashItems();
+    ASSERT_EQ(items.size(), 1u);
+    writer.writeError = EIO;
+    writer.onWrite = [&](size_t index) {
+        if (index != 0) return true;
+        fs::rename(trash, moved);
+        testenv::writeFile(trash / "big" / "other", "another folder's");
+        return false;  // the first write fails: a.bin is kept
+    };
+    shred.deleteFiles(items, morventa::CountAs::TrashItems);
+    writer.onWrite = nullptr;
+    const morventa::ShredOutcome outcome = shred.takeOutcome();
+
+    EXPECT_EQ(testenv::readFile(trash / "big" / "other"), "another folder's");
+    EXPECT_TRUE(fs::exists(moved / "big" / "a.bin"));
+    EXPECT_EQ(outcome.itemsRemoved, 0u);
+}
+
 // The Trash's volume goes away (unmounted, a disk pulled) as the shred
 // begins: nothing of it counts as removed or shredded, the result never says
 // that nothing was left behind, and the Trash is named as left in place with
