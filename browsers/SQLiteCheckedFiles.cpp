@@ -45,10 +45,6 @@ void noteRefused(const char* path, const platform::sqlite::Refusal& refusal) {
 
 const platform::sqlite::CheckedFilesLayer kLayer{"ostrelle-checked-files", onFolderMount, noteRefused};
 
-// Put in place while the program starts, before any thread opens a database
-// of its own: the default layer's "open" is read by every connection.
-[[maybe_unused]] const bool kRegisteredAtStart = platform::sqlite::checkedFilesVfs(kLayer) != nullptr;
-
 }  // namespace
 
 const char* checkedFilesVfsName() { return platform::sqlite::checkedFilesVfs(kLayer); }

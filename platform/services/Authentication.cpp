@@ -150,10 +150,6 @@ void noteRefused(const char* path, const sqlite::Refusal& refusal) {
 
 const sqlite::CheckedFilesLayer kStoreFiles{"larkspan-tag-store", nullptr, noteRefused};
 
-// Put in place while the program starts, before any thread opens a database
-// of its own: the default layer's "open" is read by every connection.
-[[maybe_unused]] const bool kRegisteredAtStart = sqlite::checkedFilesVfs(kStoreFiles) != nullptr;
-
 // SQLite's failure `rc` with `message`, and why a file was refused if one was.
 Attempt failure(int rc, std::string message) {
     if (!refusedHere.empty()) message += " (" + refusedHere + ")";

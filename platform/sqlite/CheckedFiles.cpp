@@ -208,6 +208,12 @@ sqlite3_vfs* checkingBase() {
     return base;
 }
 
+// Our "open" goes in place of the default layer's while the program starts,
+// before any thread opens a database: the default layer reads it without a
+// lock at every open. The layers themselves register when first asked for
+// (SQLite guards its list of layers).
+[[maybe_unused]] const bool kOpenCheckedFromStart = checkingBase() != nullptr;
+
 }  // namespace
 
 Refusal ownFileRefusal(int fd, const char* path, bool* nameChanged) {
