@@ -424,8 +424,8 @@ WebLinksViews::Needs AppDelegate::webLinksViewsNeeds() {
     return views;
 }
 
-UpdateFlow::Services AppDelegate::updateFlowNeeds() {
-    UpdateFlow::Services s;
+UpdateFlow::Needs AppDelegate::updateFlowNeeds() {
+    UpdateFlow::Needs s;
     s.scan = &scan_;
     s.clean = &clean_;
     s.dialogs = popups_.get();

@@ -263,7 +263,7 @@ private:
     Reopen::Needs reopenNeeds();
     WebLinks::Needs webLinksNeeds();
     WebLinksViews::Needs webLinksViewsNeeds();
-    UpdateFlow::Services updateFlowNeeds();
+    UpdateFlow::Needs updateFlowNeeds();
     SettingsWindow::Needs settingsWindowNeeds();
     // Who talks to whom.
     void connectQuitting();

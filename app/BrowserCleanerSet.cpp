@@ -27,8 +27,8 @@ void BrowserCleanerSet::showPath(const std::string& path) {
     emit pathShown(platform::displayNameText(path));
 }
 
-browsers::CleanerServices BrowserCleanerSet::servicesFor(browsers::CookieBrowser browser) {
-    browsers::CleanerServices services;
+browsers::CleanerNeeds BrowserCleanerSet::servicesFor(browsers::CookieBrowser browser) {
+    browsers::CleanerNeeds services;
     if (engine::DeletionFrontDoor* deletion = needs_.deletion) {
         services.deleteFiles = [deletion](const std::vector<std::string>& paths) { deletion->deleteFiles(paths); };
         services.simpleDeleteFiles = [deletion](const std::vector<std::string>& paths) {

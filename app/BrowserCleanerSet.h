@@ -73,7 +73,7 @@ signals:
 
 private:
     void showPath(const std::string& path);
-    browsers::CleanerServices servicesFor(browsers::CookieBrowser browser);
+    browsers::CleanerNeeds servicesFor(browsers::CookieBrowser browser);
     // Runs `fn` on the main thread, waiting; false when given up.
     bool onMain(std::function<void()> fn) const;
 

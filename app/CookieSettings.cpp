@@ -41,7 +41,7 @@ CookieListQuestions cookieListQuestions(CookieSettings& settings) {
 }
 
 void CookieSettings::makeLists() {
-    browsers::CookieLists::Services services;
+    browsers::CookieLists::Needs services;
     services.flushPresetData = [this](const platform::PlistValue& preset) { needs_.presets->flushPresetData(preset); };
     services.clearSelection = [this](CookieBrowser browser, CookieTable table) { clearTableSelection(browser, table); };
     services.reloadTable = [this](CookieBrowser browser, CookieTable table) { reloadTable(browser, table); };

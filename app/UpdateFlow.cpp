@@ -79,7 +79,7 @@ double monotonicProgramSeconds() {
 
 }  // namespace
 
-UpdateFlow::UpdateFlow(Services services) : s_(std::move(services)), shared_(std::make_shared<Shared>()) {
+UpdateFlow::UpdateFlow(Needs needs) : s_(std::move(needs)), shared_(std::make_shared<Shared>()) {
     if (!s_.addresses) s_.addresses = std::make_shared<UpdateAddresses>();
 }
 

@@ -46,7 +46,7 @@ inline constexpr const char* kAutoUpdateAlertMessage = "Do you want to update";
 class UpdateFlow : public QObject {
     Q_OBJECT
 public:
-    struct Services {
+    struct Needs {
         // While either runs no check is made.
         const ScanFigures* scan = &ScanFigures::none();
         const CleanFigures* clean = &CleanFigures::none();
@@ -66,7 +66,7 @@ public:
         std::function<std::optional<std::string>()> helperToolVersion;
     };
 
-    explicit UpdateFlow(Services services);
+    explicit UpdateFlow(Needs needs);
     ~UpdateFlow() override;
     UpdateFlow(const UpdateFlow&) = delete;
     UpdateFlow& operator=(const UpdateFlow&) = delete;
@@ -137,7 +137,7 @@ private:
     static void updateThreadAuto(Context context);
     static void autoUpdateScanningThread(Context context);
 
-    Services s_;
+    Needs s_;
     std::shared_ptr<Shared> shared_;
     std::shared_ptr<bool> token_ = std::make_shared<bool>(true);
     platform::WorkerThreads cleanup_;

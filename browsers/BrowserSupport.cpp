@@ -160,13 +160,13 @@ void walkEntries(const fs::path& top, std::uint64_t& count, std::uint64_t& size)
     });
 }
 
-void showPath(const CleanerServices& services, const std::string& path, double pauseSeconds) {
-    if (services.showPath) services.showPath(path);
+void showPath(const CleanerNeeds& needs, const std::string& path, double pauseSeconds) {
+    if (needs.showPath) needs.showPath(path);
     platform::Clock::sleepFor(pauseSeconds);
 }
 
-void deleteFiles(const CleanerServices& services, const std::vector<std::string>& paths) {
-    if (services.deleteFiles) services.deleteFiles(paths);
+void deleteFiles(const CleanerNeeds& needs, const std::vector<std::string>& paths) {
+    if (needs.deleteFiles) needs.deleteFiles(paths);
 }
 
 std::string strippedHost(const std::string& host) {
@@ -250,7 +250,7 @@ std::vector<SQLiteStatement> emptyTables(const std::vector<std::string>& tables)
 }
 
 void deleteUnkeptCookies(SQLite& sqlite, const fs::path& database, const std::string& table,
-                         const std::string& hostColumn, const CleanerServices& services, const char* who) {
+                         const std::string& hostColumn, const CleanerNeeds& needs, const char* who) {
     pointAt(sqlite, database);
     SQLiteResult result;
     sqlite.query("SELECT * FROM " + table + ";", result);
@@ -270,7 +270,7 @@ void deleteUnkeptCookies(SQLite& sqlite, const fs::path& database, const std::st
         const std::string domain = strippedHost(host);
         auto it = kept.find(domain);
         if (it == kept.end())
-            it = kept.emplace(domain, services.allowedListContains && services.allowedListContains(domain)).first;
+            it = kept.emplace(domain, needs.allowedListContains && needs.allowedListContains(domain)).first;
         if (!it->second) hosts.push_back(std::move(host));
     }
     runLogged(sqlite, deleteWhereIn(table, hostColumn, hosts));

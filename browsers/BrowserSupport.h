@@ -1,5 +1,5 @@
 #pragma once
-// What the browser cleaners share: the services the program lends them,
+// What the browser cleaners share: what the program lends them,
 // careful looks at the folders and files of a profile, and the reading and
 // emptying of a browser's databases through the shared SQLite wrapper.
 //
@@ -24,7 +24,7 @@ namespace browsers {
 using engine::CountResult;
 
 // What a cleaner asks of the program. Every member may be left unset.
-struct CleanerServices {
+struct CleanerNeeds {
     // The deletion part's deleteFiles: plain or secure removal of each path
     // (a folder with everything in it).
     std::function<void(const std::vector<std::string>&)> deleteFiles;
@@ -70,9 +70,9 @@ void walkBelow(const std::filesystem::path& top,
 void walkEntries(const std::filesystem::path& top, std::uint64_t& count, std::uint64_t& size);
 
 // Shows the path and pauses on the clock.
-void showPath(const CleanerServices& services, const std::string& path, double pauseSeconds);
+void showPath(const CleanerNeeds& needs, const std::string& path, double pauseSeconds);
 // deleteFiles with these paths, when the program lent it.
-void deleteFiles(const CleanerServices& services, const std::vector<std::string>& paths);
+void deleteFiles(const CleanerNeeds& needs, const std::vector<std::string>& paths);
 
 // A cookie host or domain with every leading "." taken off.
 std::string strippedHost(const std::string& host);
@@ -119,7 +119,7 @@ std::vector<SQLiteStatement> emptyTables(const std::vector<std::string>& tables)
 // parameter. A table without that column deletes nothing (logged, naming
 // `who`). Does not refresh the cookie list.
 void deleteUnkeptCookies(SQLite& sqlite, const std::filesystem::path& database, const std::string& table,
-                         const std::string& hostColumn, const CleanerServices& services, const char* who);
+                         const std::string& hostColumn, const CleanerNeeds& needs, const char* who);
 
 // Which statements that could not be prepared get a "SQLite failed query"
 // line: only the last of the list, or each one.

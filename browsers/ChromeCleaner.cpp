@@ -24,7 +24,7 @@ const std::vector<std::string> kCookies{"cookies"};
 
 }  // namespace
 
-ChromeCleaner::ChromeCleaner(SQLite& sqlite, Services services) : sqlite_(sqlite), services_(std::move(services)) {}
+ChromeCleaner::ChromeCleaner(SQLite& sqlite, Needs needs) : sqlite_(sqlite), needs_(std::move(needs)) {}
 
 fs::path ChromeCleaner::googleFolder() { return platform::applicationSupportDirectory() / "Google"; }
 fs::path ChromeCleaner::chromeFolder() { return googleFolder() / "Chrome"; }
@@ -111,21 +111,21 @@ CountResult ChromeCleaner::countFile(const char* name) {
 }
 
 void ChromeCleaner::deleteFile(const char* name) {
-    if (const auto file = profileFile(name)) support::deleteFiles(services_, {file->string()});
+    if (const auto file = profileFile(name)) support::deleteFiles(needs_, {file->string()});
 }
 
 // ---- counts
 
 CountResult ChromeCleaner::countChromeHistory() {
     const SQLite::Leaf leaf(sqlite_);
-    if (realFolder(googleFolder(), kWho)) support::showPath(services_, chromeFolder().string(), kPathPause);
+    if (realFolder(googleFolder(), kWho)) support::showPath(needs_, chromeFolder().string(), kPathPause);
     CountResult sum{0, 0};
     for (const auto& [database, tables] : historyDatabases()) support::countTables(sqlite_, database, *tables, sum);
     return sum;
 }
 
 CountResult ChromeCleaner::countChromeCookies() {
-    if (realFolder(googleFolder(), kWho)) support::showPath(services_, googleFolder().string(), kPathPause);
+    if (realFolder(googleFolder(), kWho)) support::showPath(needs_, googleFolder().string(), kPathPause);
     return countDatabase("Cookies", kCookies);
 }
 
@@ -146,7 +146,7 @@ CountResult ChromeCleaner::countChromeCaches() {
             if (relative == "LOCK") return false;
             ++sum.first;
             sum.second += platform::sizeOnDisk(st);
-            support::showPath(services_, relative, kSessionStoragePause);
+            support::showPath(needs_, relative, kSessionStoragePause);
             return true;
         });
     }
@@ -168,8 +168,8 @@ void ChromeCleaner::deleteChromeCookies() {
     const SQLite::Leaf leaf(sqlite_);
     const auto file = profileFile("Cookies");
     if (file && support::storeFile(*file))
-        support::deleteUnkeptCookies(sqlite_, *file, "cookies", "host_key", services_, kWho);
-    if (services_.refreshCookiesList) services_.refreshCookiesList();
+        support::deleteUnkeptCookies(sqlite_, *file, "cookies", "host_key", needs_, kWho);
+    if (needs_.refreshCookiesList) needs_.refreshCookiesList();
 }
 
 void ChromeCleaner::deleteChromeSavedFormInformation() { emptyDatabase("Web Data", webDataTables()); }
@@ -183,24 +183,24 @@ void ChromeCleaner::deleteChromeLastTabs() { deleteFile("Last Tabs"); }
 
 void ChromeCleaner::deleteChromeCaches() {
     if (realFolder(googleFolder(), kWho) && realFolder(chromeFolder(), kWho))
-        support::showPath(services_, chromeFolder().string(), kSessionStoragePause);
+        support::showPath(needs_, chromeFolder().string(), kSessionStoragePause);
     if (const auto storage = profileFile("Session Storage"); storage && realFolder(*storage, kWho)) {
         std::vector<std::string> collected;
         for (const std::string& name : support::listFolder(*storage)) {
             const std::string path = (*storage / name).string();
             // The lock file goes by plain removal at once.
             if (name == "LOCK") {
-                if (services_.simpleDeleteFiles) services_.simpleDeleteFiles({path});
+                if (needs_.simpleDeleteFiles) needs_.simpleDeleteFiles({path});
             } else {
                 collected.push_back(path);
             }
         }
-        if (!collected.empty()) support::deleteFiles(services_, collected);
+        if (!collected.empty()) support::deleteFiles(needs_, collected);
     }
     if (cacheFolderThere()) {
         std::vector<std::string> entries;
         for (const std::string& name : support::listFolder(cacheFolder())) entries.push_back((cacheFolder() / name).string());
-        if (!entries.empty()) support::deleteFiles(services_, entries);
+        if (!entries.empty()) support::deleteFiles(needs_, entries);
     }
 }
 

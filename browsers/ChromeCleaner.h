@@ -20,10 +20,10 @@ namespace browsers {
 
 class ChromeCleaner {
 public:
-    using Services = CleanerServices;
+    using Needs = CleanerNeeds;
 
     // `sqlite` is the application's shared wrapper; it is re-pointed here.
-    ChromeCleaner(SQLite& sqlite, Services services);
+    ChromeCleaner(SQLite& sqlite, Needs needs);
 
     CountResult countChromeHistory();
     CountResult countChromeCaches();
@@ -75,7 +75,7 @@ private:
     void deleteFile(const char* name);
 
     SQLite& sqlite_;
-    Services services_;
+    Needs needs_;
 };
 
 }  // namespace browsers

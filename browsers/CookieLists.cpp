@@ -69,8 +69,8 @@ void sortList(PlistArray& list) {
 const char* CookieLists::disallowedKey(CookieBrowser browser) { return kDisallowedKeys[index(browser)]; }
 const char* CookieLists::allowedKey(CookieBrowser browser) { return kAllowedKeys[index(browser)]; }
 
-CookieLists::CookieLists(PlistDict& dictCookies, SQLite& sqlite, Services services)
-    : dictCookies_(dictCookies), sqlite_(sqlite), services_(std::move(services)) {}
+CookieLists::CookieLists(PlistDict& dictCookies, SQLite& sqlite, Needs needs)
+    : dictCookies_(dictCookies), sqlite_(sqlite), needs_(std::move(needs)) {}
 
 std::size_t CookieLists::slot(CookieBrowser browser, CookieTable table) {
     return index(browser) * 2 + static_cast<std::size_t>(table);
@@ -313,15 +313,15 @@ std::string CookieLists::objectValue(CookieBrowser browser, CookieTable table, l
 }
 
 void CookieLists::flush() {
-    if (services_.flushPresetData && !dictCookies_.empty()) services_.flushPresetData(PlistValue(dictCookies_));
+    if (needs_.flushPresetData && !dictCookies_.empty()) needs_.flushPresetData(PlistValue(dictCookies_));
 }
 
 void CookieLists::clearSelection(CookieBrowser browser, CookieTable table) {
-    if (services_.clearSelection) services_.clearSelection(browser, table);
+    if (needs_.clearSelection) needs_.clearSelection(browser, table);
 }
 
 void CookieLists::reloadTable(CookieBrowser browser, CookieTable table) {
-    if (services_.reloadTable) services_.reloadTable(browser, table);
+    if (needs_.reloadTable) needs_.reloadTable(browser, table);
 }
 
 }  // namespace browsers

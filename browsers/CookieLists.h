@@ -38,7 +38,7 @@ enum class CookieTable { ToDelete = 0, ToKeep = 1 };
 
 class CookieLists {
 public:
-    struct Services {
+    struct Needs {
         // Writes the whole "Cookies" preset to its file (the presets'
         // flushPresetData). Unset: nothing is written.
         std::function<void(const platform::PlistValue&)> flushPresetData;
@@ -56,7 +56,7 @@ public:
     // (the presets' loaders may replace its content, after which
     // listsReloaded must be called). `sqlite` is the application's shared
     // database wrapper; it is re-pointed by the refreshes.
-    CookieLists(platform::PlistDict& dictCookies, SQLite& sqlite, Services services);
+    CookieLists(platform::PlistDict& dictCookies, SQLite& sqlite, Needs needs);
 
     // After the preset was loaded or replaced (loading, Cancel): each shown
     // list becomes a plain copy of its master list. A list missing from the
@@ -143,7 +143,7 @@ private:
 
     platform::PlistDict& dictCookies_;
     SQLite& sqlite_;
-    Services services_;
+    Needs needs_;
     std::array<std::vector<std::string>, 8> shown_;
     std::array<std::string, 8> search_;
 };

@@ -35,7 +35,7 @@ constexpr std::size_t kReadPiece = 64 * 1024;
 
 }  // namespace
 
-FirefoxCleaner::FirefoxCleaner(SQLite& sqlite, Services services) : sqlite_(sqlite), services_(std::move(services)) {}
+FirefoxCleaner::FirefoxCleaner(SQLite& sqlite, Needs needs) : sqlite_(sqlite), needs_(std::move(needs)) {}
 
 fs::path FirefoxCleaner::dataRoot() { return platform::applicationSupportDirectory() / "Firefox"; }
 fs::path FirefoxCleaner::dataProfilesFolder() { return dataRoot() / "Profiles"; }
@@ -114,7 +114,7 @@ std::optional<fs::path> FirefoxCleaner::database(const char* name) const {
 }
 
 void FirefoxCleaner::refreshCookiesList() {
-    if (services_.refreshCookiesList) services_.refreshCookiesList();
+    if (needs_.refreshCookiesList) needs_.refreshCookiesList();
 }
 
 // ---- databases
@@ -123,7 +123,7 @@ CountResult FirefoxCleaner::countOneTable(const char* file, const char* table, b
     const SQLite::Leaf leaf(sqlite_);
     const auto path = database(file);
     if (!path) return {0, 0};
-    if (showPath) support::showPath(services_, path->string(), kSitePrefsPause);
+    if (showPath) support::showPath(needs_, path->string(), kSitePrefsPause);
     CountResult sum{0, 0};
     if (support::countTables(sqlite_, *path, {table}, sum) == 0) return {0, 0};
     return sum;
@@ -174,7 +174,7 @@ CountResult FirefoxCleaner::countFirefoxSignOns() {
 void FirefoxCleaner::deleteFirefoxCookies() {
     const SQLite::Leaf leaf(sqlite_);
     if (const auto path = database("cookies.sqlite"))
-        support::deleteUnkeptCookies(sqlite_, *path, "moz_cookies", "host", services_, "Firefox");
+        support::deleteUnkeptCookies(sqlite_, *path, "moz_cookies", "host", needs_, "Firefox");
     refreshCookiesList();
 }
 
@@ -201,7 +201,7 @@ CountResult FirefoxCleaner::countFirefoxSessions() {
     const fs::path session = *profile / "sessionstore.js";
     struct stat st {};
     if (!support::entryStat(session, st)) return {0, 0};
-    support::showPath(services_, session.string(), kSessionsPause);
+    support::showPath(needs_, session.string(), kSessionsPause);
     std::uint64_t count = 0;
     if (const auto markers = countSessionMarkers(session))
         count = *markers;
@@ -218,7 +218,7 @@ void FirefoxCleaner::deleteFirefoxSessions() {
     if (!profile) return;
     for (const char* name : {"sessionstore.js", "sessionstore.bak"}) {
         const fs::path file = *profile / name;
-        if (entryExists(file)) support::deleteFiles(services_, {file.string()});
+        if (entryExists(file)) support::deleteFiles(needs_, {file.string()});
     }
 }
 
@@ -233,7 +233,7 @@ CountResult FirefoxCleaner::countFirefoxInternetCaches() {
     support::walkBelow(cache, [&](const std::string& relative, const struct stat& entry) {
         ++sum.first;
         sum.second += platform::sizeOnDisk(entry);
-        support::showPath(services_, relative, kInternetCachePause);
+        support::showPath(needs_, relative, kInternetCachePause);
         return true;
     });
     return sum;
@@ -248,7 +248,7 @@ CountResult FirefoxCleaner::countFirefoxAppCaches() {
         if (relative == "Cache") return false;
         ++sum.first;
         sum.second += platform::sizeOnDisk(entry);
-        support::showPath(services_, relative, kAppCachePause);
+        support::showPath(needs_, relative, kAppCachePause);
         return true;
     });
     return sum;
@@ -258,7 +258,7 @@ void FirefoxCleaner::deleteFirefoxInternetCaches() {
     const auto profile = cacheProfile();
     if (!profile) return;
     const fs::path cache = *profile / "Cache";
-    if (entryExists(cache)) support::deleteFiles(services_, {cache.string()});
+    if (entryExists(cache)) support::deleteFiles(needs_, {cache.string()});
 }
 
 void FirefoxCleaner::deleteFirefoxAppCaches() {
@@ -267,7 +267,7 @@ void FirefoxCleaner::deleteFirefoxAppCaches() {
     std::vector<std::string> paths;
     for (const std::string& name : support::listFolder(*profile))
         if (name != "Cache") paths.push_back((*profile / name).string());
-    support::deleteFiles(services_, paths);
+    support::deleteFiles(needs_, paths);
 }
 
 }  // namespace browsers

@@ -21,10 +21,10 @@ namespace browsers {
 
 class FirefoxCleaner {
 public:
-    using Services = CleanerServices;
+    using Needs = CleanerNeeds;
 
     // `sqlite` is the application's shared wrapper; it is re-pointed here.
-    FirefoxCleaner(SQLite& sqlite, Services services);
+    FirefoxCleaner(SQLite& sqlite, Needs needs);
 
     CountResult countFirefoxInternetHistory();
     CountResult countFirefoxInternetCaches();
@@ -72,7 +72,7 @@ private:
     void refreshCookiesList();
 
     SQLite& sqlite_;
-    Services services_;
+    Needs needs_;
 };
 
 }  // namespace browsers

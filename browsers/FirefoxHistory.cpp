@@ -450,7 +450,7 @@ CountResult FirefoxCleaner::countFirefoxInternetHistory() {
     const SQLite::Leaf leaf(sqlite_);
     const auto places = database("places.sqlite");
     if (!places) return {0, 0};
-    support::showPath(services_, places->string(), kHistoryPause);
+    support::showPath(needs_, places->string(), kHistoryPause);
     SteppedPlan plan;
     if (!stepFirefoxHistory(sqlite_, *places, plan, HistoryRead::WithSizes)) return {0, 0};
     return {plan.visitCount, plan.size};

@@ -33,7 +33,7 @@ const std::vector<std::string> kSessionDeletes{"DELETE FROM windows;", "DELETE F
 
 }  // namespace
 
-OperaCleaner::OperaCleaner(SQLite& sqlite, Services services) : sqlite_(sqlite), services_(std::move(services)) {}
+OperaCleaner::OperaCleaner(SQLite& sqlite, Needs needs) : sqlite_(sqlite), needs_(std::move(needs)) {}
 
 fs::path OperaCleaner::operaFolder() { return platform::applicationSupportDirectory() / "com.operasoftware.Opera"; }
 fs::path OperaCleaner::cacheFolder() { return platform::cachesDirectory() / "com.operasoftware.Opera" / "Cache"; }
@@ -58,7 +58,7 @@ bool OperaCleaner::cacheFolderThere() const {
 }
 
 void OperaCleaner::refreshCookiesList() {
-    if (services_.refreshCookiesList) services_.refreshCookiesList();
+    if (needs_.refreshCookiesList) needs_.refreshCookiesList();
 }
 
 CountResult OperaCleaner::countDatabase(const char* name, const std::vector<std::string>& tables) {
@@ -126,7 +126,7 @@ CountResult OperaCleaner::countOperaAppCaches() {
     const auto opera = folder();
     if (!opera) return {0, 0};
     const fs::path gpuCache = *opera / "GPUCache";
-    support::showPath(services_, gpuCache.string(), kOperaAppCachePause);
+    support::showPath(needs_, gpuCache.string(), kOperaAppCachePause);
     CountResult sum{0, 0};
     if (realFolder(gpuCache, kOperaWho)) support::walkEntries(gpuCache, sum.first, sum.second);
     return sum;
@@ -151,7 +151,7 @@ void OperaCleaner::deleteOperaDownloadHistory() { emptyAsOne("History", kDownloa
 void OperaCleaner::deleteOperaCookies() {
     const SQLite::Leaf leaf(sqlite_);
     if (const auto file = database("Cookies"))
-        support::deleteUnkeptCookies(sqlite_, *file, "cookies", "host_key", services_, kOperaWho);
+        support::deleteUnkeptCookies(sqlite_, *file, "cookies", "host_key", needs_, kOperaWho);
     refreshCookiesList();
 }
 
@@ -177,7 +177,7 @@ void OperaCleaner::deleteOperaSessions() {
     const auto opera = folder();
     if (!opera) return;
     const fs::path backup = *opera / "session.dbak";
-    if (support::entryExists(backup)) support::deleteFiles(services_, {backup.string()});
+    if (support::entryExists(backup)) support::deleteFiles(needs_, {backup.string()});
 }
 
 void OperaCleaner::deleteOperaAppCaches() {
@@ -188,11 +188,11 @@ void OperaCleaner::deleteOperaAppCaches() {
     std::vector<std::string> entries;
     for (const std::string& name : support::listFolder(gpuCache)) entries.push_back((gpuCache / name).string());
     // The GPUCache folder itself stays.
-    if (!entries.empty()) support::deleteFiles(services_, entries);
+    if (!entries.empty()) support::deleteFiles(needs_, entries);
 }
 
 void OperaCleaner::deleteOperaInternetCaches() {
-    if (cacheFolderThere()) support::deleteFiles(services_, {cacheFolder().string()});
+    if (cacheFolderThere()) support::deleteFiles(needs_, {cacheFolder().string()});
 }
 
 }  // namespace browsers

@@ -21,10 +21,10 @@ namespace browsers {
 
 class OperaCleaner {
 public:
-    using Services = CleanerServices;
+    using Needs = CleanerNeeds;
 
     // `sqlite` is the application's shared wrapper; it is re-pointed here.
-    OperaCleaner(SQLite& sqlite, Services services);
+    OperaCleaner(SQLite& sqlite, Needs needs);
 
     CountResult countOperaInternetHistory();
     CountResult countOperaInternetCaches();
@@ -67,7 +67,7 @@ private:
     void refreshCookiesList();
 
     SQLite& sqlite_;
-    Services services_;
+    Needs needs_;
 };
 
 }  // namespace browsers

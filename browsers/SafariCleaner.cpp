@@ -50,7 +50,7 @@ std::uint64_t plistArrayCount(const fs::path& file, const char* key) {
 
 }  // namespace
 
-SafariCleaner::SafariCleaner(SQLite& sqlite, Services services) : sqlite_(sqlite), services_(std::move(services)) {}
+SafariCleaner::SafariCleaner(SQLite& sqlite, Needs needs) : sqlite_(sqlite), needs_(std::move(needs)) {}
 
 fs::path SafariCleaner::safariFolder() { return platform::userLibraryDirectory() / "Safari"; }
 fs::path SafariCleaner::historyDatabase() { return safariFolder() / "History.db"; }
@@ -75,10 +75,10 @@ std::vector<BinaryCookie> SafariCleaner::sharedCookies() {
 }
 
 void SafariCleaner::showPath(const fs::path& path, double pauseSeconds) {
-    support::showPath(services_, path.string(), pauseSeconds);
+    support::showPath(needs_, path.string(), pauseSeconds);
 }
 
-void SafariCleaner::deleteOne(const fs::path& path) { support::deleteFiles(services_, {path.string()}); }
+void SafariCleaner::deleteOne(const fs::path& path) { support::deleteFiles(needs_, {path.string()}); }
 
 CountResult SafariCleaner::countSafariHistory() {
     const SQLite::Leaf leaf(sqlite_);
@@ -167,7 +167,7 @@ void SafariCleaner::deleteSafariCookies() {
         } else {
             if (!jar->checksumMatches)
                 platform::NSLogf("Safari: checksum of %s does not match its pages", file.c_str());
-            const auto& kept = services_.allowedListContains;
+            const auto& kept = needs_.allowedListContains;
             const std::size_t removed = jar->removeCookiesIf(
                 [&kept](const BinaryCookie& cookie) { return !(kept && kept(strippedDomain(cookie.domain))); });
             if (removed > 0 && !writeBinaryCookiesFile(file, *jar, &error))
@@ -175,7 +175,7 @@ void SafariCleaner::deleteSafariCookies() {
         }
     }
     // The delete list is rebuilt from what is left, also when nothing was there.
-    if (services_.refreshCookiesList) services_.refreshCookiesList();
+    if (needs_.refreshCookiesList) needs_.refreshCookiesList();
 }
 
 CountResult SafariCleaner::countSafariDownloadsHistory() {

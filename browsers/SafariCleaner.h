@@ -23,10 +23,10 @@ namespace browsers {
 
 class SafariCleaner {
 public:
-    using Services = CleanerServices;
+    using Needs = CleanerNeeds;
 
     // `sqlite` is the application's shared wrapper; it is re-pointed here.
-    SafariCleaner(SQLite& sqlite, Services services);
+    SafariCleaner(SQLite& sqlite, Needs needs);
 
     CountResult countSafariHistory();
     CountResult countSafariCaches();
@@ -59,7 +59,7 @@ private:
     void deleteOne(const std::filesystem::path& path);
 
     SQLite& sqlite_;
-    Services services_;
+    Needs needs_;
 };
 
 }  // namespace browsers

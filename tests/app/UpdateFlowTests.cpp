@@ -78,7 +78,7 @@ protected:
     void makeFlow() {
         flow.reset();
         prompts.reset();
-        UpdateFlow::Services s;
+        UpdateFlow::Needs s;
         s.scan = &scan;
         s.clean = &clean;
         dialogs.fixture = this;

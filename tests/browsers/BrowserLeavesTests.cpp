@@ -38,8 +38,8 @@ public:
 
 private:
     void asked(const char* node) { askedFor.push_back(node); }
-    static browsers::CleanerServices quietServices() {
-        browsers::CleanerServices services;
+    static browsers::CleanerNeeds quietServices() {
+        browsers::CleanerNeeds services;
         services.deleteFiles = [](const std::vector<std::string>&) {};
         services.simpleDeleteFiles = services.deleteFiles;
         services.allowedListContains = [](const std::string&) { return false; };
@@ -49,7 +49,7 @@ private:
     }
 
     browsers::SQLite sqlite_;
-    browsers::CleanerServices services_;
+    browsers::CleanerNeeds services_;
     browsers::SafariCleaner safari_;
     browsers::FirefoxCleaner firefox_;
     browsers::ChromeCleaner chrome_;

@@ -90,7 +90,7 @@ protected:
     }
 
     browsers::SQLite sqlite;
-    browsers::CleanerServices services;
+    browsers::CleanerNeeds services;
     std::vector<std::vector<std::string>> deleted;
     std::vector<std::vector<std::string>> simplyDeleted;
     std::set<std::string> keep;

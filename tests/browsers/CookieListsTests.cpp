@@ -121,7 +121,7 @@ protected:
 
     PlistDict preset;
     browsers::SQLite sqlite;
-    CookieLists::Services services;
+    CookieLists::Needs services;
     std::unique_ptr<CookieLists> lists_;
     std::vector<PlistValue> flushed;
     std::vector<std::pair<CookieBrowser, CookieTable>> cleared, reloaded;

@@ -47,16 +47,16 @@ protected:
         cacheProfile = testenv::home() / "Library/Caches/Firefox/Profiles/k3x9.default";
         fs::create_directories(profile);
         fs::create_directories(cacheProfile);
-        services.deleteFiles = [this](const std::vector<std::string>& paths) {
+        needs.deleteFiles = [this](const std::vector<std::string>& paths) {
             deleted.push_back(paths);
             for (const auto& p : paths) fs::remove_all(p);
         };
-        services.allowedListContains = [this](const std::string& domain) { return keep.count(domain) > 0; };
-        services.refreshCookiesList = [this] { ++refreshes; };
-        services.showPath = [this](const std::string& p) { shown.push_back(p); };
+        needs.allowedListContains = [this](const std::string& domain) { return keep.count(domain) > 0; };
+        needs.refreshCookiesList = [this] { ++refreshes; };
+        needs.showPath = [this](const std::string& p) { shown.push_back(p); };
     }
 
-    FirefoxCleaner cleaner() { return FirefoxCleaner(sqlite, services); }
+    FirefoxCleaner cleaner() { return FirefoxCleaner(sqlite, needs); }
     fs::path places() { return profile / "places.sqlite"; }
 
     // Place 1 (mail.example.com) is bookmarked and visited five times,
@@ -78,7 +78,7 @@ protected:
     }
 
     browsers::SQLite sqlite;
-    FirefoxCleaner::Services services;
+    FirefoxCleaner::Needs needs;
     fs::path profile, cacheProfile;
     std::vector<std::vector<std::string>> deleted;
     std::set<std::string> keep;

@@ -99,7 +99,7 @@ protected:
     }
 
     browsers::SQLite sqlite;
-    browsers::CleanerServices services;
+    browsers::CleanerNeeds services;
     std::set<std::string> keep{"kept.test"};
 };
 

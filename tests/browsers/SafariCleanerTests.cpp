@@ -74,16 +74,16 @@ protected:
         fs::create_directories(safari);
         fs::create_directories(testenv::home() / "Library/Caches");
         fs::create_directories(testenv::home() / "Library/Cookies");
-        services.deleteFiles = [this](const std::vector<std::string>& paths) {
+        needs.deleteFiles = [this](const std::vector<std::string>& paths) {
             deleted.push_back(paths);
             for (const auto& p : paths) fs::remove_all(p);
         };
-        services.allowedListContains = [this](const std::string& domain) { return keep.count(domain) > 0; };
-        services.refreshCookiesList = [this] { ++refreshes; };
-        services.showPath = [this](const std::string& p) { shown.push_back(p); };
+        needs.allowedListContains = [this](const std::string& domain) { return keep.count(domain) > 0; };
+        needs.refreshCookiesList = [this] { ++refreshes; };
+        needs.showPath = [this](const std::string& p) { shown.push_back(p); };
     }
 
-    SafariCleaner cleaner() { return SafariCleaner(sqlite, services); }
+    SafariCleaner cleaner() { return SafariCleaner(sqlite, needs); }
 
     fs::path makeHistoryDatabase() {
         const fs::path db = safari / "History.db";
@@ -108,7 +108,7 @@ protected:
 
     fs::path safari;
     browsers::SQLite sqlite;
-    SafariCleaner::Services services;
+    SafariCleaner::Needs needs;
     std::vector<std::vector<std::string>> deleted;
     std::set<std::string> keep;
     int refreshes = 0;

@@ -22,7 +22,7 @@ public:
 
 private:
     browsers::SQLite sqlite_;
-    browsers::CleanerServices services_;
+    browsers::CleanerNeeds services_;
     browsers::SafariCleaner safari_;
     browsers::FirefoxCleaner firefox_;
     browsers::ChromeCleaner chrome_;
