@@ -1,6 +1,7 @@
 #include "Launch.h"
 
 #include "AppDelegate.h"
+#include "Application.h"
 #include "ApplicationEntry.h"
 #include "Log.h"
 #include "RunWorker.h"
@@ -8,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace ostrelle {
 
@@ -29,9 +31,18 @@ int runOstrelle(int handedOverStatus, const std::function<void()>& beforeControl
     // A second start for the same user and home hands over to the running
     // instance, which reopens, and ends here.
     platform::SingleInstance::Outcome outcome = platform::SingleInstance::Outcome::Unclaimed;
+    std::string refusal;
     std::unique_ptr<platform::SingleInstance> instance =
-        platform::SingleInstance::claim("Zelvane Software/Ostrelle", &outcome);
+        platform::SingleInstance::claim("Zelvane Software/Ostrelle", &outcome, &refusal);
     if (outcome == platform::SingleInstance::Outcome::HandedOver) return handedOverStatus;
+    if (outcome == platform::SingleInstance::Outcome::Refused) {
+        platform::runAlertAlone("Ostrelle", {kStartRefusedTitle,
+                                             refusal + ".\n\nOstrelle keeps its place there to run only once for "
+                                                       "your home folder. Remove what stands in the way, then open "
+                                                       "Ostrelle again.",
+                                             {}, platform::AlertSpec::Style::Critical});
+        return EXIT_FAILURE;
+    }
     // A scan or clean stuck in a system call (a file that never answers)
     // does not keep the program from ending once it was asked to quit: what
     // the thread would still use is being torn down, so the process ends at

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "Alerts.h"
 #include "ApplicationEntry.h"
 
 namespace platform {
@@ -15,5 +16,10 @@ namespace platform {
 // exit status. `programName` names the log lines.
 int runApplication(const std::string& programName,
                    const std::function<std::unique_ptr<ApplicationDelegate>()>& makeDelegate);
+
+// For a program that cannot start: shows `alert` as its whole run (on the Qt
+// application of the process, made when there is none) and returns once it
+// is answered.
+void runAlertAlone(const std::string& programName, const AlertSpec& alert);
 
 }  // namespace platform

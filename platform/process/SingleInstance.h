@@ -22,8 +22,15 @@
 // it ends while that instance runs, and holds the home against the user's
 // later starts while it runs itself.
 //
-// Without a usable folder (one that is a link, or cannot be made) the program
-// runs as before, unclaimed, and says so in the log.
+// Whatever stands at the claim's names (the folder, the lock, the socket)
+// and is not what the claim makes there - a link, a FIFO, a file where the
+// folder or the socket belongs, a folder where the lock belongs - is removed
+// where it is the user's own, and the claim made afresh (ClaimFolder.h). One
+// that may not be removed (another user's, no permission) refuses the claim:
+// the start ends and tells the user why, rather than run beside another
+// instance. Without a usable folder above those (a link on the way, or a
+// folder that cannot be made) the program runs as before, unclaimed, and
+// says so in the log.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -33,6 +40,8 @@ class QSocketNotifier;
 
 namespace platform {
 
+class ClaimFolder;
+
 class SingleInstance {
 public:
     enum class Outcome {
@@ -41,13 +50,17 @@ public:
         HandedOver,  // an instance runs for this home (asked to reopen where it can be
                      // reached); end this process
         Unclaimed,   // no usable folder or lock: run alone
+        Refused,     // something at the claim's names may not be removed: end, telling
+                     // the user why
     };
 
     // Claims the instance of the program whose own folder under Application
     // Support is `own` ("Maker/Program") for this user and home (every
     // spelling of $HOME that resolves to the same folder is one home).
-    // Returns the claim when Claimed, nothing otherwise.
-    static std::unique_ptr<SingleInstance> claim(const std::string& own, Outcome* outcome);
+    // Returns the claim when Claimed, nothing otherwise. When Refused,
+    // `refusal` (if given) gets what stands in the way and why it stays.
+    static std::unique_ptr<SingleInstance> claim(const std::string& own, Outcome* outcome,
+                                                 std::string* refusal = nullptr);
 
     // Where the claim's socket lies (its folder made when missing); empty
     // when there is no usable folder.
@@ -64,6 +77,7 @@ public:
 
 private:
     SingleInstance() = default;
+    static std::unique_ptr<SingleInstance> claimIn(ClaimFolder& folder, Outcome* outcome, std::string& why);
     void serveOne();
 
     int lockFd_ = -1;

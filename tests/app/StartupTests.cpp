@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include <string>
 #include <thread>
 
+#include "Alerts.h"
 #include "Child.h"
 #include "AppDelegate.h"
 #include "UpdateFlow.h"
@@ -27,6 +29,7 @@
 #include "Clock.h"
 #include "CookieSettingsPage.h"
 #include "KeyedArchive.h"
+#include "Launch.h"
 #include "MainWindow.h"
 #include "NotificationCenter.h"
 #include "Paths.h"
@@ -738,6 +741,42 @@ TEST_F(StartupTest, ComesUpWhenTheTagStoreIsAFolder) {
     launch(controller);
     EXPECT_EQ(controller.launchMode(), LaunchMode::Normal);
     ASSERT_TRUE(pumpUntil([&] { return !controller.scanPart().requests().empty(); }));
+}
+
+// ---- a start that may not claim the one instance
+
+// Something at the claim's place that this start may not remove (another
+// user's FIFO at its lock, or, for an ordinary user, the user's own FIFO in a
+// claim folder closed to changes): the start never comes up beside another
+// instance, it tells the user in an alert what is in the way, and ends.
+TEST(StartRefused, AStartWhoseClaimIsRefusedSaysWhyAndEnds) {
+    const fs::path folder = testenv::home() / "Library" / "Application Support" / "Zelvane Software" / "Ostrelle" /
+                            "Instance";
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all);
+    const fs::path lock = folder / "Instance.lock";
+    ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+    if (::geteuid() == 0) {
+        if (::lchown(lock.c_str(), 1000, 1000) != 0) GTEST_SKIP() << "user 1000 cannot own a file here";
+    } else {
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    platform::AlertResponder::scriptButton(ostrelle::kStartRefusedTitle, platform::AlertFirstButtonReturn);
+    testing::internal::CaptureStderr();
+    const int status = ostrelle::runOstrelle(0, [] {
+        ADD_FAILURE() << "the start came up beside the claim it could not make";
+        std::fflush(nullptr);
+        std::_Exit(1);
+    });
+    const std::string log = testing::internal::GetCapturedStderr();
+    fs::permissions(folder, fs::perms::owner_all);
+    EXPECT_EQ(status, EXIT_FAILURE);
+    EXPECT_EQ(platform::AlertResponder::shownTitles(), std::vector<std::string>{ostrelle::kStartRefusedTitle});
+    EXPECT_NE(log.find(lock.string()), std::string::npos) << log;
+    EXPECT_NE(log.find("; ending"), std::string::npos) << log;
+    struct stat st {};
+    ASSERT_EQ(::lstat(lock.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 }  // namespace

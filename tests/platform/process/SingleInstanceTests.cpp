@@ -1,7 +1,8 @@
 // One running instance per user and home: the first claim listens, a second
 // start asks it to reopen and is told to end whatever runtime folder its
-// session gives it, a dead instance's socket is removed and never obeyed, and
-// a claim folder that is not a real folder of the user's claims nothing.
+// session gives it, a dead instance's socket is removed and never obeyed,
+// whatever else of the user's own stands at the claim's names is removed, and
+// what may not be removed ends the start.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <iostream>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "BoundSocket.h"
+#include "PrivateMounts.h"
 #include "SingleInstance.h"
 #include "TestEnvironment.h"
 
@@ -184,59 +187,214 @@ TEST(SingleInstance, ASecondStartHandsOverWhateverRuntimeFolderItsSessionGives) 
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
 }
 
-// The claim's folder must be a real folder of the user's own: a link or a
-// file in its place (or, where the test may make one, another user's
-// folder) claims nothing and is left as it is. A folder of ours left open to
-// others is narrowed, and claimed.
-TEST(SingleInstance, AClaimFolderThatIsNotARealFolderOfTheUsersClaimsNothing) {
-    const fs::path folder = testenv::home() / "Library" / "Application Support" / kName / "Instance";
+// The claim's folder, where its lock and socket lie.
+fs::path claimFolder() { return testenv::home() / "Library" / "Application Support" / kName / "Instance"; }
+
+// The program's own folder, emptied.
+void freshProgramFolder() {
+    std::error_code ec;
+    fs::remove_all(claimFolder().parent_path(), ec);
+    fs::create_directories(claimFolder().parent_path());
+}
+
+// A folder outside the claim, with a file and a folder in it, that links
+// at the claim's names lead to: nothing in it is touched.
+fs::path elsewhereWithContent() {
     const fs::path elsewhere = testenv::scratch() / "elsewhere";
-    fs::create_directories(elsewhere);
-    fs::permissions(elsewhere, fs::perms::owner_all);
+    testenv::writeFile(elsewhere / "kept", "kept");
+    fs::create_directories(elsewhere / "inner");
+    testenv::writeFile(elsewhere / "inner" / "deep", "deep");
+    return elsewhere;
+}
+
+void expectElsewhereUntouched(const fs::path& elsewhere) {
+    EXPECT_EQ(testenv::readFile(elsewhere / "kept"), "kept");
+    EXPECT_EQ(testenv::readFile(elsewhere / "inner" / "deep"), "deep");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(elsewhere)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"inner", "kept"}));
+}
+
+// An entry a case puts at one of the claim's names.
+struct OddEntry {
+    const char* what;
+    const char* name;  // "Instance", "Instance.lock" or "Instance.sock"
+    void (*make)(const fs::path& at, const fs::path& elsewhere);
+};
+
+void makeFifo(const fs::path& at, const fs::path&) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0) << std::strerror(errno); }
+void makeLinkToFolder(const fs::path& at, const fs::path& e) { fs::create_directory_symlink(e, at); }
+void makeLinkToFile(const fs::path& at, const fs::path& e) { fs::create_symlink(e / "kept", at); }
+void makeLinkToNothing(const fs::path& at, const fs::path& e) { fs::create_symlink(e / "missing", at); }
+void makeFile(const fs::path& at, const fs::path&) { testenv::writeFile(at, "in the way"); }
+void makeEmptyFolder(const fs::path& at, const fs::path&) { fs::create_directory(at); }
+void makeFullFolder(const fs::path& at, const fs::path& e) {
+    testenv::writeFile(at / "a file", "in the way");
+    testenv::writeFile(at / "a folder" / "deeper" / "file", "in the way");
+    fs::create_directory_symlink(e, at / "a folder" / "a link out");
+    fs::create_symlink(e / "kept", at / "a link to a file out");
+    ASSERT_EQ(::mkfifo((at / "a FIFO").c_str(), 0600), 0);
+}
+
+// Whatever of the user's own stands at one of the claim's names and is not
+// what the claim makes there is removed, never followed, and the claim made
+// afresh: the start is the one instance, a second start hands over to it,
+// and nothing a link led to is touched.
+TEST(SingleInstance, AnOddEntryOfTheUsersAtTheClaimsNamesIsRemovedAndOneInstanceRuns) {
+    const fs::path elsewhere = elsewhereWithContent();
+    const OddEntry cases[] = {
+        {"a FIFO", "Instance", makeFifo},
+        {"a link to a folder elsewhere", "Instance", makeLinkToFolder},
+        {"a link to nothing", "Instance", makeLinkToNothing},
+        {"a file", "Instance", makeFile},
+        {"a FIFO", "Instance.lock", makeFifo},
+        {"a link to a file elsewhere", "Instance.lock", makeLinkToFile},
+        {"a link to a folder elsewhere", "Instance.lock", makeLinkToFolder},
+        {"a link to nothing", "Instance.lock", makeLinkToNothing},
+        {"an empty folder", "Instance.lock", makeEmptyFolder},
+        {"a folder holding files, folders and links out", "Instance.lock", makeFullFolder},
+        {"a file (as the lock is made)", "Instance.lock", makeFile},
+        {"a FIFO", "Instance.sock", makeFifo},
+        {"a file", "Instance.sock", makeFile},
+        {"a link to a folder elsewhere", "Instance.sock", makeLinkToFolder},
+        {"a folder holding files, folders and links out", "Instance.sock", makeFullFolder},
+    };
+    for (const OddEntry& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + " at " + c.name);
+        freshProgramFolder();
+        const fs::path folder = claimFolder();
+        const bool atFolder = std::string(c.name) == "Instance";
+        if (!atFolder) {
+            fs::create_directory(folder);
+            fs::permissions(folder, fs::perms::owner_all);
+        }
+        c.make(atFolder ? folder : folder / c.name, elsewhere);
+
+        Outcome outcome = Outcome::Unclaimed;
+        std::string refusal;
+        testing::internal::CaptureStderr();
+        std::unique_ptr<SingleInstance> first = SingleInstance::claim(kName, &outcome, &refusal);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(outcome, Outcome::Claimed) << log;
+        ASSERT_TRUE(first) << refusal;
+        EXPECT_EQ(log.find("running unclaimed"), std::string::npos) << log;
+        EXPECT_EQ(log.find("cannot reach"), std::string::npos) << log;
+        struct stat st {};
+        ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 077, 0u);
+        ASSERT_EQ(::lstat((folder / "Instance.lock").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        ASSERT_EQ(::lstat((folder / "Instance.sock").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISSOCK(st.st_mode));
+        expectElsewhereUntouched(elsewhere);
+
+        int reopens = 0;
+        first->listen([&] { ++reopens; });
+        EXPECT_EQ(secondStart(), Outcome::HandedOver);
+        EXPECT_EQ(reopens, 1);
+    }
+}
+
+// Claims with something in the way that this start may not remove, and
+// checks that the start ends saying so: the entry `stays` (below the
+// program's own folder) is left as it is, and nothing runs unclaimed.
+void expectRefusedLeaving(const fs::path& stays) {
+    struct stat before {};
+    ASSERT_EQ(::lstat(stays.c_str(), &before), 0);
+    Outcome outcome = Outcome::Claimed;
+    std::string refusal;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(SingleInstance::claim(kName, &outcome, &refusal), nullptr);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(outcome, Outcome::Refused);
+    EXPECT_NE(refusal.find(stays.string()), std::string::npos) << refusal;
+    EXPECT_NE(log.find(refusal + "); ending"), std::string::npos) << log;
+    EXPECT_EQ(log.find("running unclaimed"), std::string::npos) << log;
+    struct stat after {};
+    ASSERT_EQ(::lstat(stays.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+}
+
+// Another user's entry at the claim's names, in a home of this user's, is
+// never removed: the start ends, saying what is in the way.
+TEST(SingleInstance, AnotherUsersEntryAtTheClaimsNamesEndsTheStartSayingWhy) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    constexpr uid_t kUser = 1000;
     struct Case {
-        const char* name;
-        bool (*make)(const fs::path& folder, const fs::path& elsewhere);
+        const char* what;
+        const char* stays;  // below the program's own folder: the other user's entry
+        void (*make)(const fs::path& folder);
     };
     const Case cases[] = {
-        {"a link to a folder of ours",
-         [](const fs::path& f, const fs::path& e) {
-             fs::create_directory_symlink(e, f);
-             return true;
-         }},
-        {"a file",
-         [](const fs::path& f, const fs::path&) {
-             testenv::writeFile(f, "in the way");
-             return true;
-         }},
-        {"another user's folder",
-         [](const fs::path& f, const fs::path&) {
+        {"another user's file at Instance", "Instance",
+         [](const fs::path& f) { testenv::writeFile(f, "theirs"); }},
+        {"another user's folder at Instance", "Instance",
+         [](const fs::path& f) {
              fs::create_directory(f);
              fs::permissions(f, fs::perms::owner_all);
-             return ::geteuid() == 0 && ::chown(f.c_str(), 1000, 1000) == 0;
          }},
+        {"another user's file at Instance.lock", "Instance/Instance.lock",
+         [](const fs::path& f) { testenv::writeFile(f / "Instance.lock", ""); }},
+        {"another user's FIFO at Instance.lock", "Instance/Instance.lock",
+         [](const fs::path& f) {
+             fs::create_directory(f);
+             ASSERT_EQ(::mkfifo((f / "Instance.lock").c_str(), 0600), 0);
+         }},
+        {"a folder at Instance.lock holding another user's file", "Instance/Instance.lock/theirs",
+         [](const fs::path& f) { testenv::writeFile(f / "Instance.lock" / "theirs", "theirs"); }},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::error_code ec;
-        fs::remove_all(folder.parent_path(), ec);
-        fs::create_directories(folder.parent_path());
-        if (!c.make(folder, elsewhere)) {
-            std::cout << "[  SKIPPED ] " << c.name << ": only root may give a folder away\n";
-            continue;
-        }
-        Outcome outcome = Outcome::Claimed;
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(SingleInstance::claim(kName, &outcome), nullptr);
-        EXPECT_NE(testing::internal::GetCapturedStderr().find("running unclaimed"), std::string::npos);
-        EXPECT_EQ(outcome, Outcome::Unclaimed);
-        EXPECT_TRUE(fs::is_empty(elsewhere));
-        if (fs::is_regular_file(fs::symlink_status(folder))) {
-            EXPECT_EQ(testenv::readFile(folder), "in the way");
-        }
+        SCOPED_TRACE(c.what);
+        freshProgramFolder();
+        const fs::path folder = claimFolder();
+        c.make(folder);
+        const fs::path stays = folder.parent_path() / c.stays;
+        if (::lchown(stays.c_str(), kUser, kUser) != 0)
+            GTEST_SKIP() << "user " << kUser << " cannot own a file here: " << std::strerror(errno);
+        expectRefusedLeaving(stays);
     }
+}
 
-    std::error_code ec;
-    fs::remove_all(folder.parent_path(), ec);
+// Where the claim's folder keeps the user's own odd entry (no permission to
+// remove it), the start ends, saying what is in the way.
+TEST(SingleInstance, AnEntryTheFolderKeepsAtTheLocksNameEndsTheStartSayingWhy) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may change any folder";
+    freshProgramFolder();
+    const fs::path folder = claimFolder();
+    fs::create_directory(folder);
+    ASSERT_EQ(::mkfifo((folder / "Instance.lock").c_str(), 0600), 0);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    expectRefusedLeaving(folder / "Instance.lock");
+    fs::permissions(folder, fs::perms::owner_all);
+}
+
+// A folder at the lock's name with another file system mounted on it (a
+// bind mount of a folder elsewhere) is never emptied: the start ends.
+TEST(SingleInstance, AFolderMountedAtTheLocksNameIsLeftAndEndsTheStart) {
+    const fs::path elsewhere = elsewhereWithContent();
+    freshProgramFolder();
+    const fs::path lock = claimFolder() / "Instance.lock";
+    fs::create_directories(lock);
+    const std::optional<std::string> answer = testenv::inPrivateMounts([&]() -> std::optional<std::string> {
+        if (!testenv::bindMount(elsewhere.string(), lock.string())) return std::nullopt;
+        Outcome outcome = Outcome::Claimed;
+        std::string refusal;
+        const bool claimed = SingleInstance::claim(kName, &outcome, &refusal) != nullptr;
+        const bool kept = fs::exists(lock / "kept") && fs::exists(lock / "inner" / "deep");
+        return std::string(claimed ? "claimed" : "not claimed") + (outcome == Outcome::Refused ? " refused" : "") +
+               (kept ? " kept" : " emptied");
+    });
+    if (!answer) GTEST_SKIP() << "no private mount namespace or bind mount here (needs root)";
+    EXPECT_EQ(*answer, "not claimed refused kept");
+    expectElsewhereUntouched(elsewhere);
+}
+
+// A folder of the user's own left open to others is narrowed, and claimed.
+TEST(SingleInstance, AClaimFolderOpenToOthersIsNarrowedAndClaimed) {
+    const fs::path folder = claimFolder();
     fs::create_directories(folder);
     fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                 fs::perms::others_read | fs::perms::others_exec);
