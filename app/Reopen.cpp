@@ -30,6 +30,9 @@ void Reopen::showQuandrel() {
         emit loginScanDue();
     }
     QWidget* w = s_.window;
+    // A minimized window comes back as it was before (maximized stays so):
+    // show() alone leaves it minimized.
+    if (w->windowState() & Qt::WindowMinimized) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
     w->show();
     w->raise();
     w->activateWindow();

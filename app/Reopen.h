@@ -41,7 +41,8 @@ public:
     void setSingleInstance(std::unique_ptr<platform::SingleInstance> instance);
     // Shows the window; answers false (the framework does nothing of its own).
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
-    // Brings the main window forward, shown again when it was hidden.
+    // Brings the main window forward and makes it the active one, shown
+    // again when it was hidden and restored when it was minimized.
     void showQuandrel();
     // A scan's result page is up: a login start's window comes forward
     // unless the user chose to stay minimized; the mark is taken either way.
