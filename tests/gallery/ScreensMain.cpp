@@ -1,14 +1,18 @@
-// screens SAMPLE OUTPUT [NAME...]: walks every page of the eight programs in
-// the sample home SAMPLE (as make_sample_home.py makes it) and writes a
-// picture of each to OUTPUT/<program>-<page>.png. NAMEs pick pages by the
-// start of their file names ("ostrelle-settings", "dravelin"); a picked
-// page's program still walks the pages before it, whose states lead there.
+// screens [--scale=S] [--smallest] SAMPLE OUTPUT [NAME...]: walks every page
+// of the eight programs in the sample home SAMPLE (as make_sample_home.py
+// makes it) and writes a picture of each to OUTPUT/<program>-<page>.png.
+// NAMEs pick pages by the start of their file names ("ostrelle-settings",
+// "dravelin"); a picked page's program still walks the pages before it, whose
+// states lead there. --scale=S draws at that screen scale (QT_SCALE_FACTOR),
+// --smallest shrinks each page's main window to the least size it allows
+// before its picture; either puts "@S" or "-smallest" in the file names.
 //
 // A page shown in several windows (a sheet, a floating window) is one
 // picture: the windows where they lie relative to the first, or, when one
 // lies far from it, over its top edge as a sheet would be.
 #include <QApplication>
 #include <QImage>
+#include <QLayout>
 #include <QPainter>
 #include <QRect>
 
@@ -76,14 +80,46 @@ void quietPlatform(QtMsgType type, const QMessageLogContext& context, const QStr
 
 }  // namespace
 
+// The page's main window at the least size its minimum and its layout allow,
+// as a user who drags its corner as far in as it goes sees it.
+void shrinkToSmallest(QWidget* window) {
+    if (!window->isWindow()) return;
+    if (QLayout* layout = window->layout()) layout->activate();
+    window->resize(1, 1);
+    gallery::settle();
+}
+
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: screens SAMPLE OUTPUT [NAME...]\n");
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    std::string scale;
+    bool smallest = false;
+    for (auto it = arguments.begin(); it != arguments.end();) {
+        if (it->rfind("--scale=", 0) == 0) {
+            scale = it->substr(8);
+            char* end = nullptr;
+            const double factor = std::strtod(scale.c_str(), &end);
+            if (scale.empty() || *end != '\0' || !(factor >= 0.5 && factor <= 4)) {
+                std::fprintf(stderr, "screens: --scale takes a factor from 0.5 to 4, as 1.25\n");
+                return 2;
+            }
+        } else if (*it == "--smallest") {
+            smallest = true;
+        } else {
+            ++it;
+            continue;
+        }
+        it = arguments.erase(it);
+    }
+    if (arguments.size() < 2) {
+        std::fprintf(stderr, "usage: screens [--scale=S] [--smallest] SAMPLE OUTPUT [NAME...]\n");
         return 2;
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    const fs::path sample = argv[1], output = argv[2];
-    const std::vector<std::string> names(argv + 3, argv + argc);
+    // Read once, as the application is made.
+    if (!scale.empty()) setenv("QT_SCALE_FACTOR", scale.c_str(), 1);
+    const std::string suffix = (scale.empty() ? std::string() : "@" + scale) + (smallest ? "-smallest" : "");
+    const fs::path sample = arguments[0], output = arguments[1];
+    const std::vector<std::string> names(arguments.begin() + 2, arguments.end());
     fs::create_directories(output);
     const double started = gallery::realSeconds();
     gallery::Walk walk(sample);
@@ -113,8 +149,13 @@ int main(int argc, char** argv) {
             std::printf("%-40s not reached;%s\n", stem.c_str(), notes.c_str());
             continue;
         }
+        if (smallest) {
+            shrinkToSmallest(windows.front());
+            notes += " at " + std::to_string(windows.front()->width()) + "x" +
+                     std::to_string(windows.front()->height()) + " points;";
+        }
         const QImage image = picture(windows, notes);
-        const fs::path file = output / (stem + ".png");
+        const fs::path file = output / (stem + suffix + ".png");
         if (!image.save(QString::fromStdString(file.string()), "PNG")) {
             std::fprintf(stderr, "screens: could not write %s\n", file.c_str());
             failed = true;
