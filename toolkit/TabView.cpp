@@ -2,6 +2,8 @@
 
 #include <QVariant>
 
+#include <algorithm>
+
 namespace toolkit {
 
 namespace {
@@ -31,5 +33,22 @@ void TabView::selectTabViewItemWithIdentifier(const QString& identifier) {
 }
 
 QString TabView::selectedIdentifier() const { return identifierOf(currentWidget()); }
+
+bool TabView::hasHeightForWidth() const {
+    for (int i = 0; i < count(); ++i)
+        if (widget(i)->hasHeightForWidth()) return true;
+    return false;
+}
+
+int TabView::heightForWidth(int width) const {
+    // Every page, shown or not: the window does not shrink under a page
+    // that is out of sight now.
+    int height = minimumSizeHint().height();
+    for (int i = 0; i < count(); ++i) {
+        const QWidget* page = widget(i);
+        if (page->hasHeightForWidth()) height = std::max(height, page->heightForWidth(width));
+    }
+    return height;
+}
 
 }  // namespace toolkit

@@ -1,7 +1,9 @@
 #pragma once
 // A page switcher whose pages carry string identifiers, as the tools' windows
-// change pages ("1", "2", "Settings", ...). Shows no tabs of its own.
-// Main thread only.
+// change pages ("1", "2", "Settings", ...). Shows no tabs of its own. Its
+// height for a width is the tallest any page needs at that width (a page of
+// wrapped texts needs more the narrower it is), so a window sized by it keeps
+// every page whole. Main thread only.
 #include <QStackedWidget>
 #include <QString>
 
@@ -21,6 +23,9 @@ public:
     // The shown page's identifier (empty when there is no page).
     QString selectedIdentifier() const;
     static QString identifierOf(const QWidget* page);
+
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 };
 
 }  // namespace toolkit

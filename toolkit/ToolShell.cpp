@@ -20,6 +20,7 @@
 
 #include "AboutPanel.h"
 #include "IntervalText.h"
+#include "LeastSizeKeeper.h"
 #include "Log.h"
 #include "PortalLink.h"
 #include "Workspace.h"
@@ -105,6 +106,8 @@ void ToolShell::setWindow(QWidget* window) {
     window_ = window;
     if (!window) return;
     paintWholeWindowWhite(window);
+    // However far in the user drags it, every page stays whole.
+    LeastSizeKeeper::keep(window);
     if (!closeWatcher_) closeWatcher_ = std::make_unique<CloseWatcher>(*this);
     window->installEventFilter(closeWatcher_.get());
 

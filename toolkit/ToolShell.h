@@ -44,7 +44,8 @@ public:
     ToolShell(const ToolShell&) = delete;
     ToolShell& operator=(const ToolShell&) = delete;
 
-    // The main window (not owned). Once set, closing it asks
+    // The main window (not owned). Once set, its least size keeps every
+    // page whole (LeastSizeKeeper), and closing it asks
     // windowShouldClose() and, when allowed, windowWillClose() quits the tool;
     // the Quit keys (Ctrl+Q) close it the same way from any of the tool's windows.
     QWidget* window() const { return window_.data(); }
