@@ -1,5 +1,6 @@
 #include "ElidedPath.h"
 
+#include <algorithm>
 #include <set>
 
 namespace controls {
@@ -37,7 +38,46 @@ QString cutName(const QString& name, const QString& tail, const QFontMetricsF& m
     return shown + metrics.elidedText(tail, Qt::ElideRight, width - metrics.horizontalAdvance(shown));
 }
 
+// `parts` with the telling folders cut each in its own middle (its start and
+// its end kept, as a name is cut), so that they fit beside the name. The
+// name with its reason stays whole where that leaves the folders a few
+// letters each; otherwise it is cut as a long name is (its reason whole
+// where that takes at most half of its room), in no less than half the room.
+// Empty when the folders would show too little to tell anything.
+QString withTellingCut(QStringList parts, const std::set<qsizetype>& telling, qsizetype last, const QString& name,
+                       const QString& tail, const QFontMetricsF& metrics, qreal width) {
+    std::set<qsizetype> kept = telling;
+    kept.insert(last);
+    // Less than a few letters each side of the ellipsis would tell nothing.
+    const qreal least = metrics.horizontalAdvance(QStringLiteral("abc") + kEllipsis + QStringLiteral("xyz"));
+    const qreal folders = qreal(telling.size()) * least;
+    const auto skeleton = [&](const QStringList& with) {
+        QStringList bare = with;
+        for (qsizetype at : telling) bare[at] = QStringLiteral("/");
+        return metrics.horizontalAdvance(joined(bare, kept));
+    };
+    if (skeleton(parts) + folders > width) {
+        QStringList rest = parts;
+        rest[last].clear();
+        parts[last] = cutName(name, tail, metrics, std::max(width / 2, width - skeleton(rest) - folders));
+    }
+    for (qreal share = (width - skeleton(parts)) / qreal(telling.size()); share >= least; share -= 2) {
+        QStringList cut = parts;
+        for (qsizetype at : telling)
+            cut[at] = metrics.elidedText(parts[at].chopped(1), Qt::ElideMiddle, share) + QLatin1Char('/');
+        const QString shown = joined(cut, kept);
+        if (metrics.horizontalAdvance(shown) <= width) return shown;
+    }
+    return {};
+}
+
 }  // namespace
+
+QString pathEnding(const QString& line) {
+    const qsizetype dash = line.lastIndexOf(kReasonDash);
+    const QString path = dash > 0 ? line.left(dash) : line;
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1) + (dash > 0 ? line.mid(dash) : QString());
+}
 
 QStringList pathPieces(const QString& text, QStringView separators) {
     QStringList out;
@@ -75,7 +115,13 @@ QString elidedPath(const QString& path, const QFontMetricsF& metrics, qreal widt
     std::set<qsizetype> kept = telling;
     kept.insert(last);
     if (!fits(joined(parts, kept))) {
-        // The telling folders do not fit beside the name: the name alone.
+        // The telling folders do not fit whole beside the name: each cut in
+        // its own middle, as a long name is; where even that leaves them too
+        // little room, the name alone.
+        if (!telling.empty()) {
+            const QString shown = withTellingCut(parts, telling, last, name, tail, metrics, width);
+            if (!shown.isEmpty()) return shown;
+        }
         kept = {last};
         if (!fits(joined(parts, kept))) return cutName(name, tail, metrics, width);
     }

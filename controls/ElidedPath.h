@@ -7,7 +7,9 @@
 // for the room on its own is cut, in its middle, keeping its start and its
 // end (long names that differ at their end stay apart), and the reason after
 // it whole where it takes at most half the room (otherwise cut at its end).
-// A text without a folder separator is cut in its middle.
+// A telling folder too long to stand whole beside the name is cut in its own
+// middle the same way, so two long folders that differ at their end stay
+// apart too. A text without a folder separator is cut in its middle.
 // Any thread (pure text work on a font's metrics).
 #include <QFontMetricsF>
 #include <QString>
@@ -20,6 +22,10 @@ namespace controls {
 // them does no harm).
 QString elidedPath(const QString& path, const QFontMetricsF& metrics, qreal width,
                    const QStringList& neighbours = {});
+
+// What a line ends with: its file name and the reason after it, if any. Two
+// lines could read alike once shortened only where their endings are equal.
+QString pathEnding(const QString& line);
 
 // `text` cut into pieces that each end just after one of `separators` (the
 // last piece ends with the text): "/a/b c" at "/" gives "/", "a/", "b c".

@@ -108,6 +108,69 @@ TEST(ElidedPath, LongNamesInNotesStayApartBesideTheirReason) {
     }
 }
 
+// Notes on files of the same name left in two folders whose 255-character
+// names differ only at their end (the leftovers of two folders the removal
+// could not take): shown beside each other, the two lines never read alike,
+// however narrow the room. Each keeps its folder's start and end, cut in the
+// folder's own middle, and the file's name with its reason whole.
+TEST(ElidedPath, LongFoldersInNotesStayApartBesideTheirReason) {
+    const QFontMetricsF metrics(controls::systemFont(11));
+    const QString reason = QStringLiteral(" \u2014 left in place: operation not permitted");
+    QString stem = QStringLiteral("Scanned letters from the insurance company");
+    while (stem.size() < 251) stem += QStringLiteral(" about the claim");
+    stem.truncate(251);
+    const QString trash = longHome() + QStringLiteral("/.Trash/");
+    const QString first = trash + stem + QStringLiteral(" (1)/Locked.jpg") + reason;
+    const QString second = trash + stem + QStringLiteral(" (2)/Locked.jpg") + reason;
+    const QStringList both{first, second};
+    const QString ending = QStringLiteral("/Locked.jpg") + reason;
+    for (const qreal share : {0.6, 0.35, 0.2}) {
+        const qreal width = metrics.horizontalAdvance(first) * share;
+        SCOPED_TRACE(width);
+        const QString one = elidedPath(first, metrics, width, both);
+        const QString two = elidedPath(second, metrics, width, both);
+        EXPECT_NE(one, two);
+        for (const auto& [shown, end] :
+             {std::pair{one, QStringLiteral(" (1)/")}, std::pair{two, QStringLiteral(" (2)/")}}) {
+            EXPECT_LE(metrics.horizontalAdvance(shown), width) << shown.toStdString();
+            EXPECT_TRUE(shown.endsWith(end + QStringLiteral("Locked.jpg") + reason)) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(QStringLiteral("/Scann"))) << shown.toStdString();
+        }
+    }
+    // In a list, the lines that end alike are each other's neighbours.
+    QWidget window;
+    window.resize(600, 200);
+    QStringListModel model;
+    model.setStringList({first, trash + QStringLiteral("Invoice.pdf") + reason, second});
+    QListView list(&window);
+    list.setModel(&model);
+    controls::usePathList(&list);
+    list.setGeometry(10, 10, 560, 150);
+    window.show();
+    QApplication::processEvents();
+    auto* delegate = dynamic_cast<controls::PathListDelegate*>(list.itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    QStringList shown;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        QStyleOptionViewItem option;
+        option.initFrom(list.viewport());
+        option.rect = list.visualRect(model.index(row));
+        option.widget = &list;
+        shown << delegate->shownText(option, model.index(row));
+        EXPECT_LE(QFontMetricsF(list.font()).horizontalAdvance(shown.back()), option.rect.width());
+    }
+    EXPECT_NE(shown[0], shown[2]);
+    EXPECT_TRUE(shown[0].endsWith(QStringLiteral(" (1)/") + ending.mid(1))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[2].endsWith(QStringLiteral(" (2)/") + ending.mid(1))) << shown[2].toStdString();
+    // Once the model changes, the lines are told apart from its new lines.
+    model.setStringList({first, trash + stem + QStringLiteral(" (3)/Locked.jpg") + reason});
+    QStyleOptionViewItem option;
+    option.initFrom(list.viewport());
+    option.rect = list.visualRect(model.index(0));
+    option.widget = &list;
+    EXPECT_NE(delegate->shownText(option, model.index(0)), delegate->shownText(option, model.index(1)));
+}
+
 // A list sized for its one line, as a result page sizes it: the line is
 // shown whole in height, never under a horizontal scroll bar, shortened to
 // the list's width with its reason kept, and its tip is the whole line.
