@@ -2,8 +2,10 @@
 
 #include <QBoxLayout>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QScreen>
 #include <QStyle>
+#include <QTableView>
 
 #include <algorithm>
 
@@ -21,6 +23,22 @@ int deleteOptionColumnWidth(const QWidget* table) {
     const int indicator = table->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, table);
     const int needed = table->fontMetrics().horizontalAdvance(caption) + indicator + 24;
     return std::max(190, needed);
+}
+
+// The least width of a row's description: its name and a folder or two.
+constexpr int kLeastDescriptionWidth = 240;
+
+// The description takes the room the other columns leave, however wide the
+// window; the table is never narrower than those columns and the least
+// description beside them, so none of them leaves the table's sight.
+void keepDescriptionWhole(QTableView* table) {
+    table->horizontalHeader()->setSectionResizeMode(ShredListModel::DescriptionColumn, QHeaderView::Stretch);
+    int others = 0;
+    for (int column = 0; column < ShredListModel::ColumnCount; ++column)
+        if (column != ShredListModel::DescriptionColumn && !table->isColumnHidden(column))
+            others += table->columnWidth(column);
+    const int scrollBar = table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
+    table->setMinimumWidth(others + kLeastDescriptionWidth + scrollBar + 2 * table->frameWidth());
 }
 
 using platform::PlistDict;
@@ -107,6 +125,7 @@ void AppDelegate::awakeFromNib() {
     // The delete option's check box and its caption on one line.
     w.tableViewFolders->setWordWrap(false);
     w.tableViewFolders->setColumnWidth(ShredListModel::DeleteOptionColumn, deleteOptionColumnWidth(w.tableViewFolders));
+    keepDescriptionWhole(w.tableViewFolders);
     // The Trash's items as the list's rows show them: each is erased whole,
     // so neither a mark nor a delete option is offered.
     trashModel_ = std::make_unique<ShredListModel>(trashShown_);
@@ -121,6 +140,7 @@ void AppDelegate::awakeFromNib() {
     for (int column : {int(ShredListModel::MarkColumn), int(ShredListModel::DeleteOptionColumn),
                        int(ShredListModel::ActionColumn)})
         w.tableViewTrash->setColumnHidden(column, true);
+    keepDescriptionWhole(w.tableViewTrash);
     w.buttonCheckBoxFolders->setTristate(true);
     w.buttonCheckBoxFolders->setCheckState(Qt::Checked);
     w.buttonCheckBoxFolders->setText(QStringLiteral("Select All"));
@@ -129,7 +149,8 @@ void AppDelegate::awakeFromNib() {
                                     QStringLiteral("Sort by Name")});
     w.viewTTBWFolders->setPopUpButton(w.popUpButtonFolders);
     w.buttonCheckBoxFolders->setGeometry(5, 2, 100, 18);
-    w.popUpButtonFolders->setGeometry(767, 2, 110, 18);
+    // Its place is at the bar's right end (MorventaWindow keeps it there).
+    w.popUpButtonFolders->resize(110, 18);
     w.viewTTBWFolders->setTitle(QStringLiteral("Add Files & Folders To Erase"));
 
     w.buttonRemoveFromFolders->setEnabled(false);

@@ -9,7 +9,11 @@
 #include <QHeaderView>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace morventa {
 
@@ -30,33 +34,88 @@ void ViewBackgroundHome::paintEvent(QPaintEvent* event) {
 void HomeTile::setTileTitle(const QString& title) {
     setTitle(title);
     setText(title);
+    updateGeometry();
     update();
 }
 
+QFont HomeTile::titleFont() const {
+    QFont font = this->font();
+    font.setPointSizeF(13);
+    font.setBold(true);
+    return font;
+}
+
+QStringList HomeTile::titleLines(qreal width) const {
+    const QFontMetricsF metrics(titleFont());
+    const QString whole = title();
+    if (metrics.horizontalAdvance(whole) <= width) return {whole};
+    // As many words on the first line as it holds; the rest on the second.
+    const QStringList words = whole.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QString first = words.value(0);
+    qsizetype used = 1;
+    while (used < words.size() && metrics.horizontalAdvance(first + QLatin1Char(' ') + words[used]) <= width)
+        first += QLatin1Char(' ') + words[used++];
+    const QString second = words.mid(used).join(QLatin1Char(' '));
+    QStringList lines{metrics.elidedText(first, Qt::ElideRight, width)};
+    if (!second.isEmpty()) lines << metrics.elidedText(second, Qt::ElideRight, width);
+    return lines;
+}
+
+QRectF HomeTile::titleRect() const {
+    const QRectF inner = QRectF(rect()).adjusted(kInset, kInset, -kInset, -kInset);
+    const qreal lines = titleLines(inner.width()).size();
+    return {inner.left(), inner.top(), inner.width(), lines * QFontMetricsF(titleFont()).lineSpacing()};
+}
+
+QRectF HomeTile::pictureRect() const {
+    const QRectF inner = QRectF(rect()).adjusted(kInset, kInset, -kInset, -kInset);
+    const QRectF below(inner.left(), titleRect().bottom() + 6, inner.width(), inner.bottom() - titleRect().bottom() - 6);
+    // Whole points, inside the room below the title.
+    const qreal side = std::floor(std::max<qreal>(0, std::min({qreal(kPicture), below.width(), below.height()})));
+    return {std::ceil(below.left() + (below.width() - side) / 2 - 0.5),
+            std::ceil(below.top() + (below.height() - side) / 2 - 0.5), side, side};
+}
+
+QSize HomeTile::sizeHint() const {
+    // The title on one line.
+    const qreal oneLine = QFontMetricsF(titleFont()).horizontalAdvance(title());
+    return QSize(std::max(int(std::ceil(oneLine)) + 2 * kInset + 1, minimumSizeHint().width()), kHeight);
+}
+
+QSize HomeTile::minimumSizeHint() const {
+    // The narrowest the title goes in on two lines, each broken at a space.
+    const QFontMetricsF metrics(titleFont());
+    const QStringList words = title().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    qreal least = metrics.horizontalAdvance(title());
+    for (qsizetype at = 1; at < words.size(); ++at)
+        least = std::min(least, std::max(metrics.horizontalAdvance(words.mid(0, at).join(QLatin1Char(' '))),
+                                         metrics.horizontalAdvance(words.mid(at).join(QLatin1Char(' ')))));
+    return QSize(std::max(int(std::ceil(least)), kLeastPicture) + 2 * kInset + 1, kHeight);
+}
+
 void HomeTile::drawButton(QPainter& painter, const QRectF& dirty) {
+    Q_UNUSED(dirty);
     QColor fill = fillColor();
     if (isDown() || mouseDown())
         fill = fill.darker(130);
     else if (hovering())
         fill = fill.darker(112);
     painter.fillRect(rect(), fill);
-    Q_UNUSED(dirty);
-    const QRectF inner = QRectF(rect()).adjusted(10, 10, -10, -10);
     if (const QPixmap* image = normalImage(); image && !image->isNull()) {
-        const QPixmap scaled = image->scaled(110, 110, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        const QPointF at(qRound(inner.center().x() - scaled.width() / 2.0),
-                         qRound(inner.center().y() - scaled.height() / 2.0 + 8));
-        painter.drawPixmap(at, scaled);
+        const QRectF at = pictureRect();
+        const QPixmap scaled = image->scaled(at.size().toSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        painter.drawPixmap(QPointF(qRound(at.center().x() - scaled.width() / 2.0),
+                                   qRound(at.center().y() - scaled.height() / 2.0)),
+                           scaled);
     }
-    QFont font = painter.font();
-    font.setPointSizeF(13);
-    font.setBold(true);
-    painter.setFont(font);
+    painter.setFont(titleFont());
     painter.setPen(Qt::white);
-    const QFontMetricsF metrics(font);
-    const QRectF titleRect(inner.left(), inner.top(), inner.width(), metrics.height());
-    painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
-                     metrics.elidedText(title(), Qt::ElideRight, inner.width()));
+    const QRectF titleAt = titleRect();
+    const qreal line = QFontMetricsF(titleFont()).lineSpacing();
+    const QStringList lines = titleLines(titleAt.width());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        painter.drawText(QRectF(titleAt.left(), titleAt.top() + i * line, titleAt.width(), line),
+                         Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
 }
 
 namespace {
@@ -77,6 +136,32 @@ QFont pointFont(const QWidget* w, qreal points, bool bold = false) {
     font.setBold(bold);
     return font;
 }
+
+// Keeps the bar's sort pop-up at the bar's right end as the window's width
+// changes: placed by hand, it would leave the bar of a narrow window.
+class RightEndOfBar : public QObject {
+public:
+    RightEndOfBar(QWidget* bar, QWidget* control) : QObject(bar), bar_(bar), control_(control) {
+        bar->installEventFilter(this);
+        control->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::ParentChange) place();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void place() {
+        if (!control_ || control_->parentWidget() != bar_) return;
+        const int x = std::max(0, bar_->width() - control_->width() - kGap);
+        control_->move(x, (bar_->height() - control_->height()) / 2);
+    }
+    static constexpr int kGap = 8;
+    QWidget* bar_;
+    QPointer<QWidget> control_;  // deleted by the window's owner, not the bar
+};
 
 QWidget* row(QWidget* parent, std::initializer_list<QWidget*> widgets, bool stretchFirst = true) {
     auto* bar = new QWidget(parent);
@@ -170,6 +255,7 @@ MorventaWindow::MorventaWindow() : window(std::make_unique<QWidget>()) {
     viewTTBWFolders->setFixedHeight(22);
     buttonCheckBoxFolders = new QCheckBox;
     popUpButtonFolders = new QComboBox;
+    new RightEndOfBar(viewTTBWFolders, popUpButtonFolders);
     tableViewFolders = new QTableView(listPage);
     tableViewTrash = new QTableView(listPage);
     for (QTableView* table : {tableViewFolders, tableViewTrash}) {

@@ -45,14 +45,31 @@ protected:
 };
 
 // A home-page tile: its fill (darker under the pointer and while pressed),
-// a 110-point picture centred, the title in white at the top left.
+// the title in white at the top left and the picture centred below it, 110
+// points at most. A tile too narrow for its title on one line breaks it at a
+// space onto two, and the picture gives up the height that takes; a tile is
+// never narrower than its title on two lines.
 class HomeTile : public toolkit::ButtonHoverComplex {
     Q_OBJECT
 public:
     using toolkit::ButtonHoverComplex::ButtonHoverComplex;
     static constexpr int kHeight = 170;
+    static constexpr int kInset = 10;         // from each edge to the title and picture
+    static constexpr int kPicture = 110;      // the picture's size where there is room
+    static constexpr int kLeastPicture = 80;  // and where there is least
     // The title drawn on the tile, also the button's text for accessibility.
     void setTileTitle(const QString& title);
+
+    QFont titleFont() const;
+    // The title's lines as drawn in `width` points: one, or two broken at a
+    // space (the second shortened only where even two cannot hold it).
+    QStringList titleLines(qreal width) const;
+    // Where the title's lines and the picture go in the tile as it is now.
+    QRectF titleRect() const;
+    QRectF pictureRect() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void drawButton(QPainter& painter, const QRectF& dirty) override;
