@@ -4,10 +4,13 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QListView>
+#include <QStyle>
 #include <QTextLayout>
 #include <QTableView>
 
 #include <algorithm>
+
+#include "FrameAtAnyScale.h"
 
 namespace tindrel {
 
@@ -95,6 +98,7 @@ VolumeChooserView::VolumeChooserView(QWidget* parent) : QWidget(parent) {
     tableview_->verticalHeader()->setVisible(false);
     tableview_->setShowGrid(false);
     tableview_->setFixedWidth(170);
+    controls::keepFrameAtAnyScale(tableview_);
     layout->addWidget(tableview_);
 
     collectionView_ = new QListView(this);
@@ -116,7 +120,9 @@ VolumeChooserView::VolumeChooserView(QWidget* parent) : QWidget(parent) {
     QItemSelectionModel* own = collectionView_->selectionModel();
     collectionView_->setSelectionModel(tableview_->selectionModel());
     delete own;
+    controls::keepFrameAtAnyScale(collectionView_);
     layout->addWidget(collectionView_, 1);
+    keepOneItemInSight();
 
     connect(tableview_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionChanged(); });
 }
@@ -127,10 +133,18 @@ void VolumeChooserView::setNames(const QStringList& names, int row) {
     int widest = 0;
     for (const QString& name : names) widest = std::max(widest, collectionView_->fontMetrics().horizontalAdvance(name));
     collectionView_->setGridSize(QSize(std::clamp(widest + 16, kItemWidth, kItemMostWidth), kItemHeight));
+    keepOneItemInSight();
     model_->setNames(names);
     currentRow_ = -1;
     if (row >= 0 && row < names.size()) mark(row);
     quiet_ = false;
+}
+
+void VolumeChooserView::keepOneItemInSight() {
+    // A whole item across and down, beside the scroll bar the rest may need.
+    const int frame = 2 * collectionView_->frameWidth();
+    const int bar = collectionView_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, collectionView_);
+    collectionView_->setMinimumSize(collectionView_->gridSize() + QSize(frame + bar + 2, frame + 2));
 }
 
 int VolumeChooserView::count() const { return model_->rowCount(); }

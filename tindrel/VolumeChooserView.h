@@ -82,6 +82,9 @@ public:
     static constexpr int kItemHeight = 80;
 
 private:
+    // The items' view never narrower or lower than one whole item: squeezed,
+    // it showed a sliver of one.
+    void keepOneItemInSight();
     void selectionChanged();
     void mark(int row);
 
