@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QStringList>
 #include <QTableView>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <ctime>
@@ -194,6 +195,10 @@ QWidget* AppDelegate::buildDrivePage() {
     tableViewDrives_->verticalHeader()->setVisible(false);
     tableViewDrives_->verticalHeader()->setDefaultSectionSize(LogicalDriveCell::rowHeight());
     tableViewDrives_->setShowGrid(false);
+    // However narrow the window, a row's lines of our own words read whole.
+    tableViewDrives_->setMinimumWidth(
+        LogicalDriveCell::leastRowWidth() + 2 * tableViewDrives_->frameWidth() +
+        tableViewDrives_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, tableViewDrives_));
     v->addWidget(tableViewDrives_, 1);
     QObject::connect(tableViewDrives_->selectionModel(), &QItemSelectionModel::selectionChanged,
                      [this] { tableViewSelectionDidChange(); });

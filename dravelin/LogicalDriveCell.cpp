@@ -155,6 +155,30 @@ int LogicalDriveCell::rowHeight() {
     return std::max(kRowHeight, static_cast<int>(std::ceil(textBlockHeight())) + 10);
 }
 
+QFont LogicalDriveCell::lineFont(int line) { return line == 0 ? titleFont() : detailFont(); }
+
+int LogicalDriveCell::leastRowWidth() {
+    // The lines of our own words, each the widest it comes: a volume's file
+    // system, a drive's count of volumes, a left-out disk's reason. Names
+    // and paths from outside are shortened where the row runs out.
+    const QFontMetricsF detail(detailFont());
+    const double volumeLine = std::max(
+        {detail.horizontalAdvance(QStringLiteral("File System: Mac OS Extended (Case Sensitive, Journaled)")),
+         detail.horizontalAdvance(QStringLiteral("Size: 999.99 GB")),
+         detail.horizontalAdvance(QStringLiteral("Type: Volume"))});
+    const double driveLine = detail.horizontalAdvance(QStringLiteral("Volumes Contained: 999"));
+    double leftOutLine = 0;
+    for (const char* reason : {"system disk", "swap", "read-only", "mount table unreadable"}) {
+        LeftOutMedium m;
+        m.reason = reason;
+        leftOutLine = std::max(leftOutLine, detail.horizontalAdvance(notOfferedText(m)));
+    }
+    // As paint() and lineRects() lay a row out: 10 in from each edge, a
+    // volume 50 further in, the icon and 10 beside it.
+    const double text = std::max({volumeLine + 50, driveLine, leftOutLine});
+    return static_cast<int>(std::ceil(10 + kIconSize + 10 + text + 10));
+}
+
 QSize LogicalDriveCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
     return {option.rect.width(), rowHeight()};
 }
@@ -164,7 +188,8 @@ QList<QRectF> LogicalDriveCell::lineRects(const MediaRecord& r, const QRectF& ro
     const QPixmap icon = iconFor(r);
     const double iconW = icon.isNull() ? kIconSize : icon.width() / icon.devicePixelRatio();
     const double left = (r.isVolume() ? R.x() + 50 : R.x()) + iconW + 10;
-    const double width = R.width() - iconW - 10;
+    // To the row's inner edge: a volume's lines start further in.
+    const double width = R.right() - left;
     const QStringList texts{titleText(r), typeText(r), mountPointText(r), sizeText(r.number(key::Size)),
                             lastLineText(r)};
     QList<double> heights;

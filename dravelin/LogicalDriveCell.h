@@ -17,6 +17,8 @@ public:
     // The least height of a row; rowHeight() gives the room its lines need.
     static constexpr int kRowHeight = 110;
     static int rowHeight();
+    // The least width of a row that shows every line of our own words whole.
+    static int leastRowWidth();
 
     explicit LogicalDriveCell(QObject* parent = nullptr);
 
@@ -33,6 +35,8 @@ public:
     // A disk that is not offered: its model and node, then why it is not.
     static QString titleText(const LeftOutMedium& m);
     static QString notOfferedText(const LeftOutMedium& m);
+    // The font of line `line` of a row (0: the title).
+    static QFont lineFont(int line);
     // Where the five lines of `r` stand in a row drawn in `row`, top to bottom.
     static QList<QRectF> lineRects(const MediaRecord& r, const QRectF& row);
     // The 64-point icon of a row.

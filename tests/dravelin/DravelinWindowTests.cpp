@@ -41,6 +41,7 @@
 #include "QuitKey.h"
 #include "SizeText.h"
 #include "TabView.h"
+#include "SmallestWindow.h"
 #include "TestEnvironment.h"
 
 using namespace dravelin;
@@ -883,8 +884,58 @@ TEST(DriveListCell, TheFiveLinesFitInsideTheirRow) {
         EXPECT_GE(lines.front().top(), row.top() + 2);
         EXPECT_LE(lines.back().bottom(), row.bottom() - 2);
         for (int i = 1; i < lines.size(); ++i) EXPECT_GE(lines[i].top(), lines[i - 1].bottom()) << i;
+        // A volume's lines start further in and still end inside the row.
+        for (const QRectF& line : lines) EXPECT_LE(line.right(), row.right() - 10);
     }
     Fixture f;
     f.start();
     for (int row = 0; row < 3; ++row) EXPECT_EQ(f.app->tableViewDrives()->rowHeight(row), height) << row;
+}
+
+// The window dragged in as far as it goes, at the scale the process draws at
+// (run at 1, 1.25 and 1.5): each page whole, judged from the widgets'
+// geometry, and in every drive row the lines of our own words (a volume's
+// type, size and file system, a drive's count of volumes, a left-out disk's
+// reason) whole, the longest of each kind listed.
+TEST(DravelinSmallest, EveryPageIsWholeAndEachRowsOwnWordsReadWhole) {
+    Fixture f;
+    f.discover = [] {
+        DriveList list = fixtureList();
+        list.volumeDictArray[0]->set(key::Content, "Apple_HFSX");
+        list.volumeDictArray[0]->set(key::Journaled, "Yes");
+        list.leftOut = {{"sda", "system disk", "", 0},
+                        {"sdd", "swap", "", 0},
+                        {"sr0", "read-only", "", 0},
+                        {"sde", "mount table unreadable", "", 0}};
+        return list;
+    };
+    f.expectedRows = 7;
+    f.start();
+    for (const char* page : {"1", "3", "2"}) {
+        SCOPED_TRACE(page);
+        f.app->tabView()->selectTabViewItemWithIdentifier(QString::fromLatin1(page));
+        const QSize size = testenv::showAtSmallest(f.app->window());
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()) + " at scale " +
+                     std::to_string(testenv::drawingScale()));
+        EXPECT_EQ(testenv::describeFaults(f.app->window()), "");
+    }
+    f.app->tabView()->selectTabViewItemWithIdentifier(QStringLiteral("1"));
+    testenv::showAtSmallest(f.app->window());
+    QTableView* table = f.app->tableViewDrives();
+    for (int row = 0; row < f.app->driveModel()->rowCount(); ++row) {
+        SCOPED_TRACE(row);
+        const QRectF cell = table->visualRect(f.app->driveModel()->index(row, 0));
+        ASSERT_LE(cell.right(), table->viewport()->width());
+        std::vector<std::pair<QString, qreal>> own;  // a line and its room
+        if (const RecordPtr r = f.app->driveModel()->record(row)) {
+            const QList<QRectF> lines = LogicalDriveCell::lineRects(*r, cell);
+            own = {{LogicalDriveCell::typeText(*r), lines[1].width()},
+                   {LogicalDriveCell::sizeText(r->number(key::Size)), lines[3].width()},
+                   {LogicalDriveCell::lastLineText(*r), lines[4].width()}};
+        } else if (const LeftOutMedium* m = f.app->driveModel()->leftOut(row)) {
+            own = {{LogicalDriveCell::notOfferedText(*m), cell.width() - 10 - 64 - 10 - 10}};
+        }
+        for (const auto& [text, room] : own)
+            EXPECT_LE(QFontMetricsF(LogicalDriveCell::lineFont(1)).horizontalAdvance(text), room) << text.toStdString();
+    }
 }
