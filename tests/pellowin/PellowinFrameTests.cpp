@@ -21,6 +21,7 @@
 #include "PellowinAppDelegate.h"
 #include "PellowinViews.h"
 #include "QuitKey.h"
+#include "SmallestWindow.h"
 #include "TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -470,4 +471,19 @@ TEST(PellowinFrame, TheQuitKeyClosesTheWindowAndQuits) {
     testenv::pressQuitKey(frame.delegate->window());
     EXPECT_EQ(g_terminations, 1);
     EXPECT_FALSE(frame.delegate->window()->isVisible());
+}
+
+// The window keeps one size, its least: at the scale the process draws at
+// (run at 1, 1.25 and 1.5), its home page and the page of a scan's groups
+// are whole there, judged from the widgets' geometry.
+TEST(PellowinSmallest, TheHomeAndResultPagesAreWholeAtItsOneSize) {
+    Frame frame;
+    QWidget* window = frame.delegate->window();
+    EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "a window of one size";
+    testenv::showAtSmallest(window);
+    SCOPED_TRACE("scale " + std::to_string(testenv::drawingScale()));
+    EXPECT_EQ(testenv::describeFaults(window), "") << "home";
+    frame.scan(makeFrameTree());
+    testenv::showAtSmallest(window);
+    EXPECT_EQ(testenv::describeFaults(window), "") << "groups";
 }

@@ -34,6 +34,7 @@
 #include "Paths.h"
 #include "PlistValue.h"
 #include "RenquillAppDelegate.h"
+#include "SmallestWindow.h"
 #include "TestEnvironment.h"
 #include "UrlFetcher.h"
 
@@ -446,6 +447,30 @@ TEST_F(RenquillTest, StartFailuresShowTheFirstProblemAndQuitLeavesEverything) {
         EXPECT_TRUE(fs::exists(folder / "location.dat"));
     }
     EXPECT_TRUE(server.requests().empty());
+}
+
+// The updater's one window dragged in as far as it goes, at the scale the
+// process draws at (run at 1, 1.25 and 1.5): whole with each of its texts,
+// judged from the widgets' geometry.
+TEST_F(RenquillTest, SmallestWindowIsWholeWithEveryStatus) {
+    connected = false;
+    start();
+    SCOPED_TRACE("scale " + std::to_string(testenv::drawingScale()));
+    for (const char* text : {renquill::kPreparingText, renquill::kDownloadingText, renquill::kNotConnectedText,
+                             renquill::kNoLocationText, renquill::kNoHelperRequirementText,
+                             renquill::kMainAppStillRunningText, renquill::kRemovingHelperText,
+                             renquill::kFileNotFoundText, renquill::kVerifyingText, renquill::kNotGenuineText,
+                             renquill::kUnpackingText, renquill::kCouldNotUnpackText, renquill::kCopyingText,
+                             renquill::kUnableToRemoveText, renquill::kUnableToPlaceText, renquill::kCompletedText,
+                             renquill::kPleaseStartText}) {
+        SCOPED_TRACE(text);
+        for (const bool busy : {false, true}) {
+            updater->textFieldProgress->setText(QString::fromUtf8(text));
+            updater->progressIndicator->setVisible(busy);
+            testenv::showAtSmallest(updater->window());
+            EXPECT_EQ(testenv::describeFaults(updater->window()), "");
+        }
+    }
 }
 
 TEST_F(RenquillTest, ABombPastTheUnpackBoundLeavesNothingHalfInstalled) {
