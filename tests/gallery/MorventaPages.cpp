@@ -204,6 +204,32 @@ Windows trashRemovalAborted(MorventaStage& s, const Walk& walk) {
     return shown;
 }
 
+// "Remove Trash Items" refused for two folders whose 255-byte names differ
+// only at their end, each holding a file of the same name: the result names
+// each file left, told apart by its folder.
+Windows trashRemovedWithLongFoldersLeft(MorventaStage& s, const Walk& walk) {
+    const std::filesystem::path trash = walk.home() / ".Trash";
+    std::string stem = "Scanned letters from the insurance company";
+    while (stem.size() < 251) stem += " about the claim";
+    stem.resize(251);
+    std::vector<std::string> refused;
+    for (const char* number : {" (1)", " (2)"}) {
+        writeFile(trash / (stem + number) / "Locked.jpg", std::string(30000, 'l'));
+        refused.push_back((trash / (stem + number)).string());
+    }
+    if (!pumpUntil([&] { return s.idle(); })) return {};
+    s.app->shredEngine().setRemover([refused](const std::string& path) {
+        if (std::find(refused.begin(), refused.end(), path) != refused.end()) return EPERM;
+        return engine::removeItemNoFollow(path);
+    });
+    platform::AlertResponder::scriptButton("Alert!", platform::AlertFirstButtonReturn);
+    s.w().buttonShredResultHome->click();
+    s.w().deleteTrashButton->click();
+    Windows shown = s.when([&] { return resultShown(s); });
+    s.app->shredEngine().setRemover(nullptr);
+    return shown;
+}
+
 }  // namespace
 
 std::vector<Page> morventaPages() {
@@ -222,6 +248,8 @@ std::vector<Page> morventaPages() {
          [](Walk& walk) { return trashRemovedWithItemLeft(walk.stage<MorventaStage>(), walk); }},
         {"morventa", "trash-removal-aborted",
          [](Walk& walk) { return trashRemovalAborted(walk.stage<MorventaStage>(), walk); }},
+        {"morventa", "trash-removed-long-folders-left",
+         [](Walk& walk) { return trashRemovedWithLongFoldersLeft(walk.stage<MorventaStage>(), walk); }},
         pageOf<MorventaStage>("home-secure-0", [](MorventaStage& s) { return homeWithMethod(s, 0); }),
         pageOf<MorventaStage>("home-secure-1", [](MorventaStage& s) { return homeWithMethod(s, 1); }),
         pageOf<MorventaStage>("home-secure-2", [](MorventaStage& s) { return homeWithMethod(s, 2); }),
