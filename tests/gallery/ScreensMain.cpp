@@ -81,9 +81,13 @@ void quietPlatform(QtMsgType type, const QMessageLogContext& context, const QStr
 }  // namespace
 
 // The page's main window at the least size its minimum and its layout allow,
-// as a user who drags its corner as far in as it goes sees it.
+// as a user who drags its corner as far in as it goes sees it. A window the
+// user cannot resize (a splash, a popup, any frameless one) stays as it is.
 void shrinkToSmallest(QWidget* window) {
-    if (!window->isWindow()) return;
+    const Qt::WindowType type = window->windowType();
+    if (!window->isWindow() || (window->windowFlags() & Qt::FramelessWindowHint) || type == Qt::Popup ||
+        type == Qt::ToolTip || type == Qt::SplashScreen)
+        return;
     if (QLayout* layout = window->layout()) layout->activate();
     window->resize(1, 1);
     gallery::settle();
