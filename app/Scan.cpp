@@ -275,16 +275,19 @@ void Scan::countJunkOrTrash(const RunState& state, int index, double pause) {
     // its path again.
     countThrough_ = !counting_.empty() && counting_.front().valid() ? &counting_.front() : nullptr;
     const engine::CountResult pair = countSystemDetailsToClear(state.rootAt(index));
-    sleep(pause);
+    // A stop that took hold while it counted may have ended the count early;
+    // one in the pause after it finds the count whole.
+    const bool cut = stopAsked_.load();
+    closingPause(index, pause);
     countThrough_ = nullptr;
+    countEnded();
     // A count the stop cut short before it found anything says nothing about
     // the folder: the category is left not done, so the end shows it skipped
     // rather than clean.
-    const bool stopped = countEnded();
-    const bool cutShort = pair.first == 0 && stopped;
-    // A stop that came while it counted may have ended the count early: a
-    // clean counts the folder again before it empties it.
-    onTree([index, pair, stopped](ResultTree& tree) { tree.setScanFigures(index, pair, stopped); });
+    const bool cutShort = pair.first == 0 && cut;
+    // A count cut short is marked so: a clean counts the folder again before
+    // it empties it.
+    onTree([index, pair, cut](ResultTree& tree) { tree.setScanFigures(index, pair, cut); });
     addToTotals(pair);
     post([this, index] { emit categoryCounted(index); });
     if (cutShort) return;
@@ -302,6 +305,8 @@ void Scan::countInternetIssues(const RunState& state) {
     if (!reachMark(index)) return;
     LeavesCounted counted;
     counted.rootCount = nodeNumber(state.rootAt(index), key::kCount);
+    // A stop cuts the count only where a leaf is left to count: one that
+    // takes hold after the last leaf finds the count whole.
     for (std::size_t n = 0; n < state.browserNodes.size() && !counted.stopped; ++n) {
         for (std::size_t l = 0; l < state.browserNodes[n].leaves.size(); ++l) {
             pausePoint();
@@ -309,13 +314,8 @@ void Scan::countInternetIssues(const RunState& state) {
                 counted.stopped = true;
                 break;
             }
-            if (!countBrowserLeaf(state, n, l, counted)) continue;
-            if (stopAsked_.load()) {
-                counted.stopped = true;
-                break;
-            }
+            countBrowserLeaf(state, n, l, counted);
         }
-        if (stopAsked_.load()) counted.stopped = true;
     }
     endInternetIssues(counted);
 }
@@ -349,14 +349,17 @@ bool Scan::countBrowserLeaf(const RunState& state, std::size_t n, std::size_t l,
     return true;
 }
 
-// The category's end and its row. A stop after it found something leaves
-// what it counted so far, done and marked cut short, as a folder's count a
-// stop ended is (its row's count then reads as one cut short); one before
-// that leaves it not done and shows no row here: the end shows it skipped.
+// The category's end and its row. A stop that cut the count after it found
+// something leaves what it counted so far, done and marked cut short, as a
+// folder's count a stop ended is (its row's count then reads as one cut
+// short); one before that leaves it not done and shows no row here: the end
+// shows it skipped. A stop in the pause after the last leaf cuts nothing: the
+// count reads whole.
 void Scan::endInternetIssues(const LeavesCounted& counted) {
     const int index = engine::kInternetIssuesRoot;
-    sleep(1.0);
-    const bool stopped = countEnded() || counted.stopped;
+    closingPause(index, 1.0);
+    countEnded();
+    const bool stopped = counted.stopped;
     if (stopped && counted.found) onTree([index](ResultTree& tree) { tree.setScanCutShort(index); });
     if (!stopped || counted.found) scanDone(index);
     post([this, index] { emit categoryCounted(index); });
@@ -373,8 +376,9 @@ void Scan::countApplicationJunk() {
     const int index = engine::kApplicationJunkRoot;
     if (!reachMark(index)) return;
     const engine::CountResult pair = scanRecents();
-    sleep(1.0);
-    const bool stopped = countEnded();
+    const bool stopped = stopAsked_.load();
+    closingPause(index, 1.0);
+    countEnded();
     addToTotals(pair);
     post([this, index] { emit categoryCounted(index); });
     // Cut short before it found anything: left not done, shown skipped.
@@ -389,7 +393,8 @@ void Scan::countBinaryCutter() {
     const int index = engine::kBinaryCutterRoot;
     if (!reachMark(index)) return;
     const engine::CountResult pair = scanBinary();
-    const bool stopped = countEnded();
+    const bool stopped = stopAsked_.load();
+    countEnded();
     addToTotals(pair);
     // The icon's frames stop before the result is shown: a frame drawn after
     // it would cover the result image for good.
@@ -420,10 +425,14 @@ void Scan::endRun(const RunState& state) {
 
 // Nothing of a category's count shows before this point: a question whether
 // to stop holds the scan here, so that what a stop interrupts is never shown
-// as a whole count.
-bool Scan::countEnded() {
-    pausePoint();
-    return stopAsked_.load();
+// as a whole count. Whether the count was cut is read as it ended, before
+// its closing pause: a stop that takes hold later ends the run, not the
+// count.
+void Scan::countEnded() { pausePoint(); }
+
+void Scan::closingPause(int index, double seconds) {
+    if (needs_.closingPause) needs_.closingPause(index);
+    sleep(seconds);
 }
 
 // Nothing waits for a climb that no longer leads to a count: a skip

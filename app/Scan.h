@@ -59,6 +59,9 @@ public:
         // Told of each entry the count of Junk Files or Trash Files counts,
         // by its full path, on the worker thread.
         std::function<void(const std::string& path)> counted;
+        // Told as a category's count (rows 0 to 3) has ended and the pause
+        // after it begins, on the worker thread.
+        std::function<void(int row)> closingPause;
     };
 
     Scan(Run::Needs run, Needs needs);
@@ -170,10 +173,12 @@ private:
     void endRun(const RunState& state);
 
     // ---- what the steps share (worker thread)
-    // After a category's count, before anything of it shows: the pause
-    // point; true when a stop came during the count or there (what it found
-    // is then a count cut short).
-    bool countEnded();
+    // After a category's count and its closing pause, before anything of it
+    // shows: the pause point. A count is cut short only by a stop that took
+    // hold before it ended (the stop flag read as the count returns).
+    void countEnded();
+    // The pause after the count of the category at `index`.
+    void closingPause(int index, double seconds);
     // The application-junk work's hooks for a count: each entry's pause
     // holds while the scan is paused or asked whether to stop.
     engine::AppJunk::Hooks countHooks();

@@ -598,6 +598,75 @@ TEST_F(ScanPartTest, AStopPartWayThroughInternetIssuesShowsWhatItFoundAsACountCu
     }
 }
 
+// A Skip that takes hold in the pause after a category's count (asked there,
+// Yes answered while the scan holds) ends the scan, not that count: the
+// category reads whole, as a scan run to its end counts it, and is never
+// marked cut short (nor "Skipped" where it found nothing); the categories
+// before it are whole too and those after it skipped.
+TEST_F(ScanPartTest, ASkipInTheClosingPauseLeavesThatCountWhole) {
+    for (int n = 0; n < 3; ++n) testenv::writeFile(logs() / ("l" + std::to_string(n) + ".log"), "l");
+    for (int n = 0; n < 2; ++n) testenv::writeFile(trash() / ("t" + std::to_string(n)), "t");
+    fs::create_directories(platform::systemPath("/Applications/Safari.app"));
+    testenv::writeFile(testenv::home() / "Library" / "Caches" / "com.apple.Safari" / "Cache.db", "data");
+    // The whole figures, from a scan nobody skips.
+    std::uint64_t whole[5] = {};
+    std::map<int, std::pair<std::string, std::string>> wholeRows;
+    {
+        Scan scan(runNeeds(), needs());
+        watch(scan);
+        scan.scan(this);
+        ASSERT_TRUE(testenv::pumpUntil([&] { return !worker.running(); }));
+        const platform::PlistArray& tree = ostrelle::TreeProbe::nodes(scan.tree());
+        for (int row = 0; row < 5; ++row) whole[row] = number(tree[std::size_t(row)], key::kCount);
+        wholeRows = seen.rows;
+    }
+    ASSERT_GT(whole[engine::kInternetIssuesRoot], 0u);
+    ASSERT_EQ(whole[engine::kApplicationJunkRoot], 0u) << "a category that found nothing is part of the table";
+
+    for (const int row : {engine::kJunkFilesRoot, engine::kInternetIssuesRoot, engine::kTrashFilesRoot,
+                          engine::kApplicationJunkRoot}) {
+        SCOPED_TRACE(row);
+        seen = Recorder{};
+        Scan* asked = nullptr;
+        std::atomic<int> pauses{0};
+        Scan::Needs n = needs();
+        n.closingPause = [&, row](int closing) {
+            ++pauses;
+            // The click, handled on the main thread.
+            if (closing == row) platform::performOnMainThread([&] { asked->setAskingToStop(true); }, true);
+        };
+        Scan scan(runNeeds(), n);
+        asked = &scan;
+        platform::PlistArray& tree = ostrelle::TreeProbe::nodes(scan.tree());
+        watch(scan);
+        QSignalSpy holdBegan(&scan, &ostrelle::Run::holdBegan);
+        QSignalSpy ended(&scan, &ostrelle::Run::ended);
+
+        scan.scan(this);
+        ASSERT_TRUE(testenv::pumpUntil([&] { return holdBegan.size() == 1 || !worker.running(); }));
+        ASSERT_TRUE(worker.running()) << "the scan ended under the question";
+        scan.stop();
+        scan.setAskingToStop(false);
+        ASSERT_TRUE(testenv::pumpUntil([&] { return !worker.running(); }));
+
+        ASSERT_EQ(ended.size(), 1);
+        EXPECT_TRUE(ended.front().front().value<ostrelle::RunOutcome>().stopped);
+        EXPECT_EQ(pauses.load(), row + 1) << "a category after the Skip was counted";
+        for (int other = 0; other < 5; ++other) {
+            SCOPED_TRACE(other);
+            const PlistValue& root = tree[std::size_t(other)];
+            if (other <= row) {
+                EXPECT_EQ(number(root, key::kCount), whole[other]);
+                EXPECT_FALSE(flag(root, key::kCountCutShort)) << "a whole count marked cut short";
+                EXPECT_TRUE(flag(root, key::kScanDone));
+                EXPECT_EQ(seen.rows[other], wholeRows[other]);
+            } else {
+                EXPECT_EQ(seen.rows[other], std::make_pair(std::string("Skipped"), std::string("info.png")));
+            }
+        }
+    }
+}
+
 // A pause holds the run at its next pause point, its video held meanwhile:
 // nothing is counted until it is resumed, and the hold ends before the run does.
 TEST_F(ScanPartTest, APauseHoldsTheRunAndItsVideoUntilResumed) {
