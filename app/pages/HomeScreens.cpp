@@ -1,9 +1,11 @@
 #include "HomeScreens.h"
 
 #include <QProgressBar>
+#include <QTreeWidget>
 #include "BrowserCleanerSet.h"
 
 #include "HoverButton.h"
+#include "LinkSwapGuard.h"
 #include "MainWindowBuilding.h"
 #include "PathLine.h"
 #include "ScanResultPage.h"
@@ -54,7 +56,11 @@ HomeScreens::HomeScreens(QWidget* window, MainPageTabView& pages) : window_(wind
     progressTextParth_->setGeometry(20, 356, 380, 16);
     progressTextParth_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     connect(buttonHoverMain_, &QAbstractButton::clicked, this, [this] { emit mainButtonClicked(buttonHoverMain_); });
-    connect(buttonUnderlineMain_, &QAbstractButton::clicked, this, [this] { emit linkClicked(buttonUnderlineMain_); });
+    // A click or key meant for Skip never reaches what takes its place.
+    linkGuard_ = new LinkSwapGuard(buttonUnderlineMain_, buttonHoverMain_);
+    connect(buttonUnderlineMain_, &QAbstractButton::clicked, this, [this] {
+        if (linkGuard_->takesClick()) emit linkClicked(buttonUnderlineMain_);
+    });
 
     buildCleanBox();
 }
@@ -108,7 +114,18 @@ void HomeScreens::setMainButtonAfterScanning(bool afterScanning, std::uint64_t i
 
 bool HomeScreens::mainButtonContinuesAfterScan() const { return buttonHoverMain_->continuesAfterScan(); }
 int HomeScreens::linkState() const { return buttonUnderlineMain_->buttonState(); }
-void HomeScreens::setLinkState(int state) { buttonUnderlineMain_->setButtonState(state); }
+void HomeScreens::setLinkState(int state) {
+    const int was = buttonUnderlineMain_->buttonState();
+    buttonUnderlineMain_->setButtonState(state);
+    if (state == was) return;
+    // "Skip" (2) gives way to "Scan Again" (0 and 4).
+    if (was == 2 && (state == 0 || state == 4))
+        linkGuard_->swapped();
+    else
+        linkGuard_->reset();
+}
+
+bool HomeScreens::linkTakesClicks() const { return linkGuard_->settled(); }
 void HomeScreens::setLinkShown(bool shown) { buttonUnderlineMain_->setVisible(shown); }
 void HomeScreens::setLinkEnabled(bool enabled) { buttonUnderlineMain_->setEnabled(enabled); }
 bool HomeScreens::isLinkShown() const { return !buttonUnderlineMain_->isHidden(); }

@@ -30,6 +30,7 @@ class ViewTransparent;
 namespace ostrelle {
 
 class BrowserCleanerSet;
+class LinkSwapGuard;
 
 class ScanResultPage;
 class SystemScanPage;
@@ -56,7 +57,11 @@ public:
     void setMainButtonAfterScanning(bool afterScanning, std::uint64_t issuesFound);
     bool mainButtonContinuesAfterScan() const;
     int linkState() const;
+    // Where "Scan Again" takes the place of "Skip" it takes no click or key
+    // meant for Skip (LinkSwapGuard).
     void setLinkState(int state);
+    // The moment after such a swap is over.
+    bool linkTakesClicks() const;
     void setLinkShown(bool shown);
     void setLinkEnabled(bool enabled);
     bool isLinkShown() const;
@@ -105,6 +110,7 @@ private:
     controls::HoverButton* buttonHoverMain_ = nullptr;
     controls::UnderlineButton* buttonUnderlineMain_ = nullptr;
     controls::UnderlineButtonSpecs* buttonFullSpecs_ = nullptr;
+    LinkSwapGuard* linkGuard_ = nullptr;
     QLabel* progressTextParth_ = nullptr;
     controls::ViewBorderedInitializingAnim* viewInitAnimBordered_ = nullptr;
     QLabel* textCleanStep_ = nullptr;

@@ -29,6 +29,7 @@
 #include "Child.h"
 #include "AppDelegate.h"
 #include "FocusMark.h"
+#include "pages/LinkSwapGuard.h"
 #include "Popups.h"
 #include "QuitPrompt.h"
 #include "RunProbe.h"
@@ -120,7 +121,12 @@ protected:
         QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(&window(), centre));
     }
     void clickMain() { userClick(testenv::child<controls::HoverButton>(window(), "buttonHoverMain")); }
-    void clickLink() { userClick(testenv::child<controls::UnderlineButton>(window(), "buttonUnderlineMain")); }
+    // The link takes no click for a moment after "Scan Again" took the place
+    // of "Skip" (a click meant for Skip): the user's click comes after it.
+    void clickLink() {
+        ASSERT_TRUE(pumpUntil([&] { return window().homeScreens().linkTakesClicks(); }));
+        userClick(testenv::child<controls::UnderlineButton>(window(), "buttonUnderlineMain"));
+    }
 
     // What the main button and its companion read.
     QString mainTitle() {
@@ -1312,6 +1318,83 @@ const Question kQuestions[] = {
 
 INSTANTIATE_TEST_SUITE_P(Questions, EscapeTest, testing::ValuesIn(kQuestions),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- 9. "Scan Again" takes no click or key meant for Skip
+
+// As a scan ends, "Scan Again" takes the place of "Skip" under the pointer
+// and the keyboard. For its short moment (on the program clock) neither a
+// click on it nor a key meant for Skip starts anything: the keyboard leaves
+// it for the main button, which holds such keys off for that moment too; and
+// a press begun on "Skip" never clicks what replaced it, however late it is
+// let go. Other changes of the link take their clicks at once.
+TEST(LinkSwap, ScanAgainTakesNoClickOrKeyMeantForSkip) {
+    platform::Clock::setFakeNow(platform::Clock::now());
+    const double moment = ostrelle::LinkSwapGuard::kSettleSeconds;
+    MainWindow w;
+    w.show();
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    ostrelle::HomeScreens& home = w.homeScreens();
+    auto* link = testenv::child<controls::UnderlineButton>(w, "buttonUnderlineMain");
+    auto* button = testenv::child<controls::HoverButton>(w, "buttonHoverMain");
+    home.setLinkShown(true);
+    QSignalSpy linkClicks(&home, &ostrelle::HomeScreens::linkClicked);
+    QSignalSpy buttonClicks(&home, &ostrelle::HomeScreens::mainButtonClicked);
+    // On the caption, at the link's right end.
+    const QPoint onCaption(link->width() - 8, link->height() / 2);
+
+    // Just after the swap, and most of the moment later: nothing.
+    home.setLinkState(2);
+    link->setFocus(Qt::TabFocusReason);
+    home.setLinkState(0);
+    EXPECT_EQ(w.focusWidget(), button) << "the keyboard stayed on what replaced Skip";
+    for (int n = 0; n < 2; ++n) {
+        QTest::mouseClick(link, Qt::LeftButton, {}, onCaption);
+        QTest::keyClick(button, Qt::Key_Return);
+        QTest::keyClick(button, Qt::Key_Space);
+        QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
+        platform::Clock::advance(moment * 0.45);
+    }
+    EXPECT_EQ(linkClicks.size(), 0) << "a click meant for Skip started a scan";
+    EXPECT_EQ(buttonClicks.size(), 0) << "a key meant for Skip pressed the main button";
+    // The moment over, both are the user's again.
+    platform::Clock::advance(moment * 0.2);
+    QTest::mouseClick(link, Qt::LeftButton, {}, onCaption);
+    EXPECT_EQ(linkClicks.size(), 1);
+    QTest::keyClick(button, Qt::Key_Return);
+    EXPECT_EQ(buttonClicks.size(), 1);
+
+    // A press begun on Skip, let go on what replaced it long after.
+    home.setLinkState(2);
+    QTest::mousePress(link, Qt::LeftButton, {}, onCaption);
+    home.setLinkState(0);
+    platform::Clock::advance(10 * moment);
+    QTest::mouseRelease(link, Qt::LeftButton, {}, onCaption);
+    EXPECT_EQ(linkClicks.size(), 1) << "the release of a press on Skip started a scan";
+    QTest::mouseClick(link, Qt::LeftButton, {}, onCaption);
+    EXPECT_EQ(linkClicks.size(), 2) << "the next click is the user's";
+
+    // Space held on Skip, let go after the swap: nothing at all.
+    home.setLinkState(2);
+    link->setFocus(Qt::TabFocusReason);
+    QTest::keyPress(link, Qt::Key_Space);
+    home.setLinkState(0);
+    QTest::keyRelease(w.focusWidget(), Qt::Key_Space);
+    platform::Clock::advance(10 * moment);
+    EXPECT_EQ(linkClicks.size(), 2);
+    EXPECT_EQ(buttonClicks.size(), 1);
+
+    // Other changes: "Cancel" to "Scan Again", "Scan Again" to "Skip", and a
+    // swap the link changed again after, each takes its click at once.
+    const std::vector<std::vector<int>> changes = {{1, 0}, {0, 2}, {2, 0, 1}};
+    for (const std::vector<int>& states : changes) {
+        for (int state : states) home.setLinkState(state);
+        const qsizetype before = linkClicks.size();
+        QTest::mouseClick(link, Qt::LeftButton, {}, onCaption);
+        EXPECT_EQ(linkClicks.size(), before + 1) << "to state " << states.back();
+    }
+    platform::Clock::resetToRealTime();
+}
 
 // Escape with no question up changes nothing.
 TEST_F(MainRoadKeyboardTest, EscapeWithNoQuestionUpChangesNothing) {
