@@ -57,10 +57,22 @@ void TitledButton::paintEvent(QPaintEvent*) {
     QColor color = title_.attributes.foreground.value_or(palette().color(QPalette::ButtonText));
     if (!isEnabled()) color.setAlphaF(color.alphaF() * 0.5);
     painter.setPen(color);
-    const Qt::Alignment horizontal = title_.attributes.alignment.value_or(alignment_);
-    const QRect textRect = rect().adjusted(4, 0, -4, 0);
-    const QString shown = painter.fontMetrics().elidedText(label, Qt::ElideRight, textRect.width());
-    painter.drawText(textRect, int(horizontal | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
+    const QString shown = painter.fontMetrics().elidedText(label, Qt::ElideRight, titleFrame().width());
+    painter.drawText(titleFrame(), titleFlags(), shown);
+}
+
+QRect TitledButton::titleFrame() const { return rect().adjusted(4, 0, -4, 0); }
+
+int TitledButton::titleFlags() const {
+    return int(title_.attributes.alignment.value_or(alignment_) | Qt::AlignVCenter) | Qt::TextSingleLine;
+}
+
+QRect TitledButton::focusTextArea() const {
+    const QString label = title_.text.isEmpty() ? text() : title_.text;
+    if (label.isEmpty()) return {};
+    const QFontMetrics metrics(title_.text.isEmpty() ? font() : title_.attributes.font);
+    const QString shown = metrics.elidedText(label, Qt::ElideRight, titleFrame().width());
+    return metrics.boundingRect(titleFrame(), titleFlags(), shown);
 }
 
 void setAttributedTitle(QAbstractButton* button, const AttributedString& title) {

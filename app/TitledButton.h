@@ -11,6 +11,8 @@
 
 #include <optional>
 
+#include "FocusMark.h"
+
 namespace ostrelle {
 
 // A text style: colour (none: the control's own), font, and alignment (none:
@@ -31,7 +33,7 @@ struct AttributedString {
 // that size, with the control's own alignment.
 AttributedString titleInStyle(const QColor& color, const QString& text, double fontSize);
 
-class TitledButton : public QPushButton {
+class TitledButton : public QPushButton, public controls::FocusTextArea {
     Q_OBJECT
 public:
     explicit TitledButton(QWidget* parent = nullptr);
@@ -49,6 +51,9 @@ public:
     // Where a title without an alignment of its own goes (centred by default).
     void setTitleAlignment(Qt::Alignment alignment) { alignment_ = alignment; update(); }
 
+    // Where the title lies, as drawn (none without one).
+    QRect focusTextArea() const override;
+
     // Whether a press darkens the face.
     void setHighlightsWhenPressed(bool on) { highlights_ = on; }
     bool highlightsWhenPressed() const { return highlights_; }
@@ -59,6 +64,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Where the title is drawn, and how.
+    QRect titleFrame() const;
+    int titleFlags() const;
+
     QPixmap background_;
     QColor fill_ = QColor(38, 124, 187);
     AttributedString title_;

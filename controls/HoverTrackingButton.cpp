@@ -10,6 +10,8 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
+#include <algorithm>
+
 namespace controls {
 
 HoverTrackingButton::HoverTrackingButton(HoverRule hover, CursorRule cursor, TrackingActivity activity,
@@ -106,6 +108,20 @@ void HoverTrackingButton::setAttributedTitle(const QString& title, const Caption
     attributedTitle_ = title;
     attributedStyle_ = style;
     update();
+}
+
+QRect HoverTrackingButton::focusTextArea() const {
+    if (!hasAttributedTitle_ || attributedTitle_.isEmpty()) return {};
+    QFont font = attributedStyle_.font;
+    font.setUnderline(attributedStyle_.underline);
+    const QRectF line = centredCaptionRect(QRectF(rect()), font);
+    const qreal width = std::min(textWidth(attributedTitle_, font), line.width());
+    qreal left = line.x();
+    if (attributedStyle_.horizontal & Qt::AlignRight)
+        left = line.right() - width;
+    else if (attributedStyle_.horizontal & Qt::AlignHCenter)
+        left = line.center().x() - width / 2;
+    return QRectF(left, line.y(), width, line.height()).toAlignedRect();
 }
 
 void HoverTrackingButton::drawBase() {

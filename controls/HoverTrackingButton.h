@@ -18,11 +18,12 @@
 #include <QRect>
 
 #include "Drawing.h"
+#include "FocusMark.h"
 #include "ViewTransparent.h"
 
 namespace controls {
 
-class HoverTrackingButton : public QPushButton {
+class HoverTrackingButton : public QPushButton, public FocusTextArea {
     Q_OBJECT
 public:
     // How a pointer entry changes the hover flag.
@@ -74,6 +75,8 @@ public:
     QString attributedTitle() const { return attributedTitle_; }
     bool hasAttributedTitle() const { return hasAttributedTitle_; }
     const CaptionStyle& attributedTitleStyle() const { return attributedStyle_; }
+    // Where the styled title lies (none without one).
+    QRect focusTextArea() const override;
 
 protected:
     HoverTrackingButton(HoverRule hover, CursorRule cursor, TrackingActivity activity, QWidget* parent);

@@ -102,7 +102,9 @@ std::optional<HomeScreen> HomeScreens::shownScreen() const { return tabViewHomeS
 // ---- the main button and its companion link
 
 QList<QWidget*> HomeScreens::keyboardOrder() const {
-    return {buttonHoverMain_, buttonUnderlineMain_, issues_->issueOutline()};
+    QList<QWidget*> order{buttonHoverMain_, buttonUnderlineMain_};
+    order << rows_->keyboardOrder() << issues_->issueOutline();
+    return order;
 }
 
 int HomeScreens::mainButtonState() const { return buttonHoverMain_->buttonState(); }

@@ -74,7 +74,8 @@ public:
     void setOverlayCounter(controls::ViewTransparent* overlay);
 
     // The controls the keyboard reaches first, in order: the main button, its
-    // companion and the result list.
+    // companion, the note of what a clean left and its link, and the result
+    // list.
     QList<QWidget*> keyboardOrder() const;
 
     // ---- the path a run looks at

@@ -2,6 +2,7 @@
 #include "LeftInPlaceList.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
@@ -11,6 +12,7 @@
 #include <algorithm>
 
 #include "Drawing.h"
+#include "FocusMark.h"
 #include "MainWindowBuilding.h"
 #include "TitledButton.h"
 
@@ -87,6 +89,12 @@ LeftInPlaceList::LeftInPlaceList(QWidget* parent) : QWidget(parent, Qt::Window) 
     // entries fill the window or not.
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     list_->setItemDelegate(new WrappingDelegate(list_));
+    // Its header and rows lie inside a margin (part of its frame) that the
+    // focus mark, drawn along the list's edge (the window's), takes without
+    // covering them.
+    const int markRoom = controls::FocusRing::kReachInside + controls::FocusRing::kTextClearance;
+    list_->setStyleSheet(
+        QStringLiteral("QTreeWidget { padding: %1px; background-color: palette(base); }").arg(markRoom));
     // Both columns sized here (layOut), at once: a stretched last section
     // takes its width only on a later turn of the event loop, after the rows
     // were measured for another.
@@ -101,6 +109,19 @@ LeftInPlaceList::LeftInPlaceList(QWidget* parent) : QWidget(parent, Qt::Window) 
     const int frame = 2 * list_->frameWidth();
     setMinimumSize(360, 30 + header + 4 * row + frame);
     resize(880, 30 + header + (kEntriesShownAtOpening + 4) * row + frame + 4);
+
+    // The list has the keyboard as the window opens; Tab goes on to Close.
+    setTabOrder(list_, close_);
+    new controls::FocusMark(this);
+}
+
+void LeftInPlaceList::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        emit closeAsked();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void LeftInPlaceList::open(const QWidget* over) {
@@ -114,6 +135,7 @@ void LeftInPlaceList::open(const QWidget* over) {
     show();
     raise();
     activateWindow();
+    list_->setFocus(Qt::OtherFocusReason);
 }
 
 void LeftInPlaceList::resizeEvent(QResizeEvent* event) {

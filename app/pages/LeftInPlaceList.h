@@ -2,8 +2,9 @@
 // What a clean left in place, entry by entry: the list the result page's
 // "Left in place" note opens, in a window of its own the user may resize
 // (it opens tall enough for a dozen entries). A row per category, and under
-// it each entry left with why. Owned by the System Scan page; main thread
-// only.
+// it each entry left with why. The keyboard reaches the list and its Close
+// (the control it is on wears the focus mark) and Escape closes it, as Close
+// does. Owned by the System Scan page; main thread only.
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -41,7 +42,8 @@ public:
     // heading and its "and N more".
     static constexpr int kEntriesShownAtOpening = 12;
     // Shows the window, centred over `over` the first time (afterwards where
-    // the user left it, at the size the user gave it).
+    // the user left it, at the size the user gave it), the list having the
+    // keyboard.
     void open(const QWidget* over);
 
     // A heading per category with the count its row shows, each entry listed
@@ -58,6 +60,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void layOut();

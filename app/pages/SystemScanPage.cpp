@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -11,6 +12,7 @@
 #include <cmath>
 
 #include "Drawing.h"
+#include "FocusMark.h"
 #include "JESCircularProgressView.h"
 #include "MainWindowBuilding.h"
 #include "TitledButton.h"
@@ -32,7 +34,10 @@ const QRect kResultBesideRing(246, 96, 320, 162);
 // sides, from under the status rows to above the issue counter.
 const QRect kCleanResult(10, 92, 792, 162);
 // The cleaned figures' first line lies this far below the scale's top.
-constexpr int kFiguresDown = 10;
+constexpr int kFiguresDown = 18;
+// The note's lines lie this far inside its area, out of the way of the focus
+// mark drawn along its edge, however far it is scrolled.
+constexpr int kNoteMargin = controls::FocusRing::kReachInside + controls::FocusRing::kTextClearance;
 // After a clean the summary starts under the header, and keeps to the room
 // above the scale down to this size.
 constexpr int kSummaryTop = 28;
@@ -56,6 +61,14 @@ QLabel* named(QLabel* label, const char* name) {
     label->setObjectName(QString::fromLatin1(name));
     return label;
 }
+
+// The area the note scrolls in, its lines kNoteMargin inside its edge.
+class NoteArea final : public QScrollArea {
+public:
+    explicit NoteArea(QWidget* parent) : QScrollArea(parent) {
+        setViewportMargins(kNoteMargin, kNoteMargin, kNoteMargin, kNoteMargin);
+    }
+};
 
 // Whether a break may come before `at` inside a word: never inside a
 // surrogate pair or before a combining mark.
@@ -266,7 +279,7 @@ void SystemScanPage::buildResultArea() {
     countLineFont_ = textFieldScanResultATF_->font();
     // What a clean left, in its own area beside the scale: the categories
     // and why, scrolled where they run longer, and the way to each entry.
-    scrollLeftInPlace_ = new QScrollArea(result);
+    scrollLeftInPlace_ = new NoteArea(result);
     scrollLeftInPlace_->setObjectName(QStringLiteral("scrollLeftInPlace"));
     scrollLeftInPlace_->setFrameShape(QFrame::NoFrame);
     scrollLeftInPlace_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -289,6 +302,10 @@ void SystemScanPage::buildResultArea() {
     linkLeftInPlaceEntries_->setTextFormat(Qt::RichText);
     linkLeftInPlaceEntries_->setText(QStringLiteral("<a href=\"entries\">Show each entry left</a>"));
     connect(linkLeftInPlaceEntries_, &QLabel::linkActivated, this, [this] { showLeftInPlaceList(true); });
+    // Tab reaches it, and Return, Enter or Space opens the list as a click
+    // does.
+    linkLeftInPlaceEntries_->setFocusPolicy(Qt::StrongFocus);
+    linkLeftInPlaceEntries_->installEventFilter(this);
     noteLines->addWidget(textFieldLeftInPlace_);
     noteLines->addStretch(1);
     scrollLeftInPlace_->setWidget(noteHolder);
@@ -427,8 +444,23 @@ QString SystemScanPage::leftInPlaceNote() const { return scrollLeftInPlace_->isH
 
 void SystemScanPage::showNote() {
     // As wide as the note's area less a scroll bar, which it may need.
-    const int width = scrollLeftInPlace_->width() - scrollLeftInPlace_->verticalScrollBar()->sizeHint().width();
+    const int width = scrollLeftInPlace_->width() - 2 * kNoteMargin -
+                      scrollLeftInPlace_->verticalScrollBar()->sizeHint().width();
     textFieldLeftInPlace_->setText(breakable(note_, textFieldLeftInPlace_->font(), std::max(width, 1)));
+}
+
+QList<QWidget*> SystemScanPage::keyboardOrder() const { return {scrollLeftInPlace_, linkLeftInPlaceEntries_}; }
+
+bool SystemScanPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == linkLeftInPlaceEntries_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool press = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space;
+        if (press && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            emit linkLeftInPlaceEntries_->linkActivated(QStringLiteral("entries"));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // The list opens in its own window, over the page's.
@@ -558,14 +590,20 @@ void SystemScanPage::layOutCleanResult() {
     const int noteLeft = scaleSize.width() + 10;
     const int figuresTop = imageViewRiskMeter_->y() + kFiguresDown;
     const int noteWidth = kCleanResult.width() - noteLeft - 4;
-    const int linkHeight = 16;
-    const int room = figuresTop - 4 - 2 - (linkShown_ ? linkHeight : 0);
+    // The note from the area's top, less the room the focus mark takes
+    // outside it; the link right under it (its mark reaches into the note's
+    // margin, never its lines) and over the figures' (whose text begins well
+    // below their top).
+    const int noteTop = controls::FocusRing::kBandOutside + controls::FocusRing::kHaloWidth;
+    const int linkHeight = 16, linkGap = 3;
+    const int room = figuresTop - 2 - noteTop - 2 * kNoteMargin - (linkShown_ ? linkGap + linkHeight : 0);
     // Whole lines only, at any scale: no line shows cut at the area's foot.
     const qreal line = QFontMetricsF(textFieldLeftInPlace_->font(), textFieldLeftInPlace_).lineSpacing();
-    const int noteHeight = line > 0 ? std::max(int(line), int(std::floor(room / line) * line)) : room;
-    scrollLeftInPlace_->setGeometry(noteLeft, 2, noteWidth, noteHeight);
+    const int wholeLines = line > 0 ? std::max(int(line), int(std::floor(room / line) * line)) : room;
+    const int noteHeight = wholeLines + 2 * kNoteMargin;
+    scrollLeftInPlace_->setGeometry(noteLeft, noteTop, noteWidth, noteHeight);
     showNote();
-    linkLeftInPlaceEntries_->setGeometry(noteLeft, 2 + noteHeight, noteWidth, linkHeight);
+    linkLeftInPlaceEntries_->setGeometry(noteLeft, noteTop + noteHeight + linkGap, noteWidth, linkHeight);
     linkLeftInPlaceEntries_->setVisible(linkShown_ && !scrollLeftInPlace_->isHidden());
     textFieldScanResult_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // The labels after the cleaned size and count take no more room than

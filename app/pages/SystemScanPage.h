@@ -87,6 +87,9 @@ public:
     QString leftInPlaceNote() const;
     // The list of each entry left, over the result area.
     void showLeftInPlaceList(bool shown);
+    // The controls of the note the keyboard reaches, in order: its lines
+    // (scrolled with the keys) and the link to the list.
+    QList<QWidget*> keyboardOrder() const;
     bool leftInPlaceListShown() const;
     // The cleaned size and count beside the risk scale, each value as wide
     // as its text plus 5 and its label 5 points right of it.
@@ -128,6 +131,9 @@ public:
     std::array<QLabel*, kRowCount> rowIcons() const;
     // The view the videos' layers lie in.
     QWidget* videoHost() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fitResultLinesBesideRing();

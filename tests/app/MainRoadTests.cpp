@@ -22,14 +22,17 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "Child.h"
 #include "AppDelegate.h"
+#include "FakeFigures.h"
 #include "FocusMark.h"
 #include "pages/LinkSwapGuard.h"
+#include "Results.h"
 #include "Popups.h"
 #include "QuitPrompt.h"
 #include "RunProbe.h"
@@ -1214,6 +1217,192 @@ TEST_F(MainRoadKeyboardTest, TheControlThatHasTheKeyboardWearsAMarkWhileTheKeybo
     QTest::mouseRelease(testenv::child<QWidget>(window(), "sideBar"), Qt::LeftButton, {}, QPoint(100, 460));
     auto* sideButton = testenv::child<QWidget>(window(), "buttonSystemScan");
     EXPECT_NE(drawnAt(window(), sideButton, QPoint(1, sideButton->height() / 2)), outer);
+}
+
+// ---- the mark keeps clear of the text it surrounds
+
+// The points at which two pictures of one window differ.
+std::vector<QPoint> differences(const QImage& a, const QImage& b) {
+    std::vector<QPoint> points;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) points.emplace_back(x, y);
+    return points;
+}
+
+controls::FocusRing* ringOf(QWidget& window) {
+    for (auto* ring : window.findChildren<controls::FocusRing*>(QStringLiteral("focusMark")))
+        if (ring->isVisible()) return ring;
+    return nullptr;
+}
+
+// Where the mark is drawn in `window`: the points that change as it hides.
+std::vector<QPoint> markFootprint(QWidget& window, controls::FocusRing& ring) {
+    const QImage marked = window.grab().toImage();
+    ring.hide();
+    const QImage bare = window.grab().toImage();
+    ring.show();
+    return differences(marked, bare);
+}
+
+// Where `control` draws its text in `window` (the mark hidden): the points
+// that change as its texts are taken away; none where this test cannot take
+// them (the main button draws the captions of its state).
+std::optional<std::vector<QPoint>> inkOf(QWidget& window, QWidget* control, controls::FocusRing& ring) {
+    std::vector<std::function<void()>> restore;
+    const auto takeText = [&](QWidget* widget) {
+        if (auto* titled = qobject_cast<ostrelle::TitledButton*>(widget)) {
+            if (titled->attributedTitle().text.isEmpty() && titled->text().isEmpty()) return;
+            const ostrelle::AttributedString title = titled->attributedTitle();
+            const QString text = titled->text();
+            titled->setAttributedTitle({});
+            restore.push_back([titled, title, text] {
+                titled->setAttributedTitle(title);
+                if (title.text.isEmpty()) titled->setText(text);
+            });
+        } else if (auto* custom = qobject_cast<controls::HoverTrackingButton*>(widget);
+                   custom && !custom->attributedTitle().isEmpty() && !qobject_cast<controls::HoverButton*>(widget)) {
+            const QString title = custom->attributedTitle();
+            const controls::CaptionStyle style = custom->attributedTitleStyle();
+            custom->setAttributedTitle(QString(), style);
+            restore.push_back([custom, title, style] { custom->setAttributedTitle(title, style); });
+        } else if (auto* label = qobject_cast<QLabel*>(widget); label && !label->text().isEmpty()) {
+            const QString text = label->text();
+            label->setText(QString());
+            restore.push_back([label, text] { label->setText(text); });
+        }
+    };
+    takeText(control);
+    if (qobject_cast<QScrollArea*>(control))
+        for (QLabel* line : control->findChildren<QLabel*>()) takeText(line);
+    if (restore.empty()) return std::nullopt;
+    ring.hide();
+    QImage bare = window.grab().toImage();
+    for (const auto& put : restore) put();
+    const QImage written = window.grab().toImage();
+    ring.show();
+    return differences(written, bare);
+}
+
+// The mark on the control that has the keyboard in `window` lies round the
+// text it surrounds: its rectangle holds the text's with room to spare, and
+// none of its points lies on the text or right beside it.
+void expectMarkClearOfText(QWidget& window) {
+    QWidget* control = window.focusWidget();
+    ASSERT_NE(control, nullptr);
+    SCOPED_TRACE(control->objectName().toStdString());
+    controls::FocusRing* ring = ringOf(window);
+    ASSERT_NE(ring, nullptr) << "no mark";
+    ASSERT_EQ(ring->control(), control);
+    testenv::pumpFor(0.01);
+    // Geometry: inside the ring's innermost line lies the text, with room.
+    const int out = controls::FocusRing::kBandOutside + controls::FocusRing::kHaloWidth;
+    const int in = controls::FocusRing::kReachInside;
+    const QRect inner = QRect(ring->mapTo(&window, QPoint(0, 0)), ring->size()).adjusted(out + in, out + in, -out - in, -out - in);
+    const QRect text = controls::FocusRing::textArea(control);
+    if (!text.isEmpty()) {
+        EXPECT_TRUE(inner.contains(QRect(control->mapTo(&window, text.topLeft()), text.size())));
+    }
+    // Pixels: no point of the mark on the text or beside it.
+    const std::vector<QPoint> footprint = markFootprint(window, *ring);
+    EXPECT_FALSE(footprint.empty()) << "the mark draws nothing";
+    const std::optional<std::vector<QPoint>> ink = inkOf(window, control, *ring);
+    if (!ink) return;
+    EXPECT_FALSE(ink->empty()) << "no text found";
+    std::set<std::pair<int, int>> near;
+    for (const QPoint& p : *ink)
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) near.insert({p.x() + dx, p.y() + dy});
+    int over = 0;
+    for (const QPoint& p : footprint) over += near.count({p.x(), p.y()}) ? 1 : 0;
+    EXPECT_EQ(over, 0) << "points of the mark on or beside the text";
+}
+
+// A clean that left two entries of the Trash, as its end page shows it.
+void showCleanThatLeftEntries(AppDelegate& controller) {
+    ostrelle::Results& results = controller.results();
+    results.setUIELementsForCleaning();
+    results.noteLeftInPlace(engine::kTrashFilesRoot, QStringLiteral("left in place: permission denied"));
+    results.noteLeftEntries(engine::kTrashFilesRoot, {{QStringLiteral("/home/user/.Trash/a"), QStringLiteral("permission denied")},
+                                                      {QStringLiteral("/home/user/.Trash/b"), QStringLiteral("permission denied")}});
+    results.setUIElementsAfterCleaning(testenv::FakeCleanFigures({.fixed = 3, .bytes = 3000, .left = 2}));
+}
+
+// Every control Tab reaches wears the mark round its text, never over it:
+// after a scan (the link under the main button, its caption at its right
+// edge), and after a clean that left entries (the note's lines and the link
+// to the list), at the window's scale.
+TEST_F(MainRoadKeyboardTest, TheMarkGoesRoundTheTextOfEveryControlTabReaches) {
+    testenv::writeFile(logs() / "a.log", "a");
+    clickMain();
+    ASSERT_TRUE(runEnded());
+    ASSERT_EQ(linkText(), "Scan Again");
+    mainButton()->setFocus(Qt::OtherFocusReason);
+    std::set<std::string> marked;
+    for (int n = 0; n < 2; ++n) {
+        SCOPED_TRACE(n == 0 ? "after the scan" : "after a clean that left entries");
+        if (n == 1) showCleanThatLeftEntries(controller());
+        const std::vector<QWidget*> round = tabRound();
+        ASSERT_FALSE(round.empty());
+        for (QWidget* control : round) {
+            while (focused() != control) press(Qt::Key_Tab);
+            expectMarkClearOfText(window());
+            marked.insert(control->objectName().toStdString());
+        }
+    }
+    for (const char* name : {"buttonHoverMain", "buttonUnderlineMain", "scrollLeftInPlace", "linkLeftInPlaceEntries",
+                             "buttonSystemScan", "buttonHelp"})
+        EXPECT_TRUE(marked.count(name)) << name << " never had the keyboard";
+}
+
+// After a clean that left entries, the keyboard reaches the note's lines
+// and the link to the list of each entry; Return on the link opens the list
+// in its own window, which has the keyboard: Tab reaches its Close, which
+// wears the mark, and Escape closes the window from the list or from Close
+// (Space on Close closes it as well); the keyboard is back on the link.
+TEST_F(MainRoadKeyboardTest, TheNoteOfWhatACleanLeftAndItsListAreWalkedWithTheKeyboard) {
+    testenv::writeFile(logs() / "a.log", "a");
+    clickMain();
+    ASSERT_TRUE(runEnded());
+    showCleanThatLeftEntries(controller());
+    ostrelle::SystemScanPage& page = window().systemScanPage();
+    QWidget* note = testenv::child<QWidget>(window(), "scrollLeftInPlace");
+    QWidget* link = testenv::child<QWidget>(window(), "linkLeftInPlaceEntries");
+    ASSERT_TRUE(link->isVisible());
+    mainButton()->setFocus(Qt::OtherFocusReason);
+    const std::vector<QWidget*> round = tabRound();
+    ASSERT_FALSE(round.empty());
+    const auto at = [&](QWidget* control) { return std::find(round.begin(), round.end(), control) - round.begin(); };
+    ASSERT_LT(at(note), std::ptrdiff_t(round.size())) << "Tab never reaches the note";
+    ASSERT_LT(at(link), std::ptrdiff_t(round.size())) << "Tab never reaches the link to the list";
+    EXPECT_EQ(at(link), at(note) + 1) << "the link comes right after the note";
+    EXPECT_EQ(at(note), 0) << "the note comes right after the main button";
+
+    QWidget* list = testenv::child<QWidget>(window(), "leftInPlaceList");
+    auto* close = testenv::child<QAbstractButton>(window(), "buttonLeftInPlaceListClose");
+    for (const Qt::Key how : {Qt::Key_Return, Qt::Key_Escape, Qt::Key_Space}) {
+        SCOPED_TRACE(how);
+        while (focused() != link) press(Qt::Key_Tab);
+        press(Qt::Key_Return);
+        ASSERT_TRUE(page.leftInPlaceListShown()) << "Return on the link opened nothing";
+        QApplication::setActiveWindow(list);
+        ASSERT_TRUE(list->isAncestorOf(list->focusWidget())) << "the list's window has no keyboard";
+        QTest::keyClick(list->focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(list->focusWidget(), close) << "Tab never reaches Close";
+        ASSERT_NE(ringOf(*list), nullptr) << "Close wears no mark";
+        expectMarkClearOfText(*list);
+        if (how == Qt::Key_Return) {
+            // Escape from the list itself.
+            QTest::keyClick(close, Qt::Key_Tab);
+            ASSERT_NE(list->focusWidget(), close);
+            QTest::keyClick(list->focusWidget(), Qt::Key_Escape);
+        } else {
+            QTest::keyClick(close, how);
+        }
+        EXPECT_FALSE(page.leftInPlaceListShown()) << "the list's window stayed up";
+        QApplication::setActiveWindow(&window());
+        EXPECT_EQ(focused(), link);
+    }
 }
 
 struct Question {

@@ -484,23 +484,60 @@ Windows skippedDoneWidest(OstrelleStage& s) {
     return s.when([] { return true; });
 }
 
+// Tab in `window` until the control named `name` has the keyboard (each key
+// goes where a user's goes): whether it came to have it.
+bool tabTo(QWidget& window, const char* name) {
+    QWidget* target = control<QWidget>(window, name);
+    // The keys go to the window the user works in.
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    for (int n = 0; n < 40 && window.focusWidget(); ++n) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(window.focusWidget(), &down);
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(window.focusWidget(), &up);
+        if (window.focusWidget() == target) break;
+    }
+    return pumpUntil([&] { return target && window.focusWidget() == target; }, 2.0);
+}
+
 // The keyboard leads: Tab round the page's way, the side bar and the top
 // band, back to the main button, which wears the focus mark.
 Windows keyboardFocus(OstrelleStage& s) {
     s.launch();
-    MainWindow& w = s.w();
-    QWidget* button = control<controls::HoverButton>(w, "buttonHoverMain");
-    // The keys go to the window the user works in.
-    w.activateWindow();
-    QApplication::setActiveWindow(&w);
-    for (int n = 0; n < 30 && w.focusWidget(); ++n) {
-        QKeyEvent down(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-        QApplication::sendEvent(w.focusWidget(), &down);
-        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
-        QApplication::sendEvent(w.focusWidget(), &up);
-        if (w.focusWidget() == button) break;
-    }
-    return s.when([&] { return w.focusWidget() == button; }, 2.0);
+    const bool reached = tabTo(s.w(), "buttonHoverMain");
+    return s.when([reached] { return reached; }, 2.0);
+}
+
+// The mark on the link under the main button after a scan: round its
+// caption.
+Windows keyboardFocusLink(OstrelleStage& s) {
+    s.launch();
+    s.app().results().setUIELementsForScanning();
+    s.app().results().setUIElementsAfterScanning({.issues = 12});
+    const bool reached = tabTo(s.w(), "buttonUnderlineMain");
+    return s.when([reached] { return reached; }, 2.0);
+}
+
+// After a clean that left entries (done-four-left): the mark on the note's
+// lines, then on the link to the list, each clear of the text.
+Windows doneFocusNote(OstrelleStage& s) {
+    s.w().systemScanPage().showLeftInPlaceList(false);
+    const bool reached = tabTo(s.w(), "scrollLeftInPlace");
+    return s.when([reached] { return reached; }, 2.0);
+}
+Windows doneFocusLink(OstrelleStage& s) {
+    const bool reached = tabTo(s.w(), "linkLeftInPlaceEntries");
+    return s.when([reached] { return reached; }, 2.0);
+}
+
+// The list of each entry left, opened by the keyboard; Tab goes on to its
+// Close, which wears the mark.
+Windows doneLeftListFocusClose(OstrelleStage& s) {
+    Windows shown = withLeftList(s);
+    QWidget* list = s.w().findChild<QWidget*>(QStringLiteral("leftInPlaceList"));
+    if (!list || !tabTo(*list, "buttonLeftInPlaceListClose")) return {};
+    return shown;
 }
 
 }  // namespace
@@ -545,6 +582,9 @@ std::vector<Page> ostrellePages() {
     all.push_back(pageOf<OstrelleStage>("done-widest", doneWidest));
     all.push_back(pageOf<OstrelleStage>("done-four-left", doneFourLeft));
     all.push_back(pageOf<OstrelleStage>("done-left-list", doneLeftList));
+    all.push_back(pageOf<OstrelleStage>("done-left-list-focus-close", doneLeftListFocusClose));
+    all.push_back(pageOf<OstrelleStage>("done-four-left-focus-note", doneFocusNote));
+    all.push_back(pageOf<OstrelleStage>("done-four-left-focus-link", doneFocusLink));
     all.push_back(pageOf<OstrelleStage>("done-left-deep", doneLeftDeep));
     all.push_back(pageOf<OstrelleStage>("done-not-read", doneNotRead));
     all.push_back(pageOf<OstrelleStage>("scan-skipped", skippedScan));
@@ -552,6 +592,7 @@ std::vector<Page> ostrellePages() {
     all.push_back(pageOf<OstrelleStage>("done-skipped", skippedDone));
     all.push_back(pageOf<OstrelleStage>("done-skipped-widest", skippedDoneWidest));
     all.push_back(pageOf<OstrelleStage>("keyboard-focus", keyboardFocus));
+    all.push_back(pageOf<OstrelleStage>("keyboard-focus-link", keyboardFocusLink));
     return all;
 }
 
